@@ -15,6 +15,7 @@ using ScanTarget = std::variant<int*, long*, unsigned*, unsigned long*, float*, 
 
 // Scans `line` like sscanf: white space in the format matches any run of white space, other
 // characters match themselves, "%*d" and the like skip a field, "%n" stores the offset.
+// Reals (%f, %lf, %e, %g) are decimal numbers only: sign, digits with a point, exponent.
 // Returns the number of fields stored, or -1 when the line ends before the first conversion.
 // A conversion whose target does not match its letter is a programming error and throws.
 int strScanList(std::string_view line, const char* fmt, std::initializer_list<ScanTarget> out);
@@ -32,4 +33,14 @@ std::string strVPrintf(const char* fmt, va_list ap);
 // the first non-digit; 0 when there are none. Values beyond 32 bits wrap modulo 2^32 (32-bit
 // arithmetic), so an overflowing number reads the same everywhere and never traps.
 int32_t strToLong(std::string_view text);
+// The same decimal prefix for a typed number that becomes a coordinate, size or setting: held
+// within ±kSatIntLimit (platform/satint.h) instead of wrapping.
+int strToSatInt(std::string_view text);
+// The same decimal prefix for a number that names something (a drawing, a code), where a
+// wrapped value would name another: false, and `value` untouched, when it does not fit 32 bits.
+bool strToLongFits(std::string_view text, int32_t& value);
+// A real as atof reads text: leading white space, the longest decimal prefix (sign, digits
+// with a point, exponent); 0 when there is none. Like "%lf" of strScan, it takes no "nan",
+// "inf" or hexadecimal forms.
+double strToReal(std::string_view text);
 int32_t absInt(int32_t v);
