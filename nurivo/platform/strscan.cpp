@@ -369,6 +369,44 @@ double strToReal(std::string_view text)
     return strScan(text, "%lf", &v) == 1 ? v : 0.0;
 }
 
+bool strToRealWhole(std::string_view text, double& value)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    size_t b = 0, e = text.size();
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    const std::string_view number = text.substr(b, e - b);
+    double v = 0.0;
+    int end = 0;
+    if (number.empty() || strScan(number, "%lf%n", &v, &end) != 1 || static_cast<size_t>(end) != number.size())
+        return false;
+    value = v;
+    return true;
+}
+
+std::string strFullWidthDigits(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (isDigit(c)) {
+            // U+FF10 + digit: EF BC 90..99
+            out += "\xEF\xBC";
+            out += static_cast<char>(0x90 + (c - '0'));
+        } else if (c == '.') {
+            out += "\xEF\xBC\x8E"; // ．
+        } else if (c == '-') {
+            out += "\xEF\xBC\x8D"; // －
+        } else if (c == '+') {
+            out += "\xEF\xBC\x8B"; // ＋
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 int32_t absInt(int32_t v)
 {
     return v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v;

@@ -44,4 +44,10 @@ bool strToLongFits(std::string_view text, int32_t& value);
 // with a point, exponent); 0 when there is none. Like "%lf" of strScan, it takes no "nan",
 // "inf" or hexadecimal forms, nor a decimal beyond the double range.
 double strToReal(std::string_view text);
+// True when the whole text, blanks around it aside, is one decimal number as strToReal reads
+// it; `value` then holds it, else it stays untouched. "2,500", "750abc" and "" are no number.
+bool strToRealWhole(std::string_view text, double& value);
+// The text with its ASCII digits, signs and points in full width, as the system's own
+// messages write numbers inside Japanese text ("１から１００００００").
+std::string strFullWidthDigits(std::string_view text);
 int32_t absInt(int32_t v);

@@ -33,3 +33,13 @@ inline bool typedNumberFits(QWidget* box, const QString& text, const char* what,
     box->setFocus();
     return false;
 }
+
+// The refusal of a typed number outside lo..hi, or of a text that is not wholly a number, in
+// the system's style: "縮尺「2,500」は使えません。１から１００００００までの数値を入力してください。"
+// The bounds are written in full width; the typed text stands as typed.
+inline std::string typedRangeRefusal(const std::string& what, const QString& typed, std::string_view lo,
+                                     std::string_view hi)
+{
+    return what + "「" + typed.toStdString() + "」は使えません。" + strFullWidthDigits(lo) + "から"
+        + strFullWidthDigits(hi) + "までの数値を入力してください。";
+}

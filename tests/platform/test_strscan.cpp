@@ -96,6 +96,28 @@ TEST(StrScan, RealsAreDecimalOnly)
     EXPECT_EQ(strScan("1e38", "%f", &f), 1);
 }
 
+TEST(StrToReal, WholeTextsOnly)
+{
+    struct Case {
+        const char* text;
+        bool number;
+        double value;
+    };
+    const Case cases[] = {
+        {"2500", true, 2500.0}, {" 750 ", true, 750.0}, {"\t1.5e2", true, 150.0},
+        {"2,500", false, 0.0},  {"750abc", false, 0.0}, {"", false, 0.0},
+        {"  ", false, 0.0},     {"1 2", false, 0.0},    {"1e999", false, 0.0},
+        {"nan", false, 0.0},    {"-3", true, -3.0},     {"0x10", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        double v = -7.0;
+        EXPECT_EQ(strToRealWhole(c.text, v), c.number) << c.text;
+        EXPECT_EQ(v, c.number ? c.value : -7.0) << c.text;
+    }
+    EXPECT_EQ(strFullWidthDigits("1 から 1000000"), "１ から １００００００");
+    EXPECT_EQ(strFullWidthDigits("-0.5mm"), "－０．５mm");
+}
+
 TEST(StrScan, MismatchedTargetIsAProgrammingError)
 {
     double d = 0;
