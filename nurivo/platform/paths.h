@@ -24,6 +24,14 @@ std::string pathJoin(const std::string& folder, const std::string& name);
 // path leads nowhere (a loop of links, an empty path).
 std::string pathRealLocation(const std::string& path);
 
-// True when writing one path would write the other: the same real location, or one file
-// under two names (hard links, the same device and inode).
+// A file name with its letters folded to one case (Unicode simple case folding), as the file
+// systems that ignore case compare names; bytes that are no UTF-8 stay as they are. Two
+// names are alike but for case when their folded names are equal.
+std::string pathFoldCase(const std::string& name);
+
+// True when writing one path would write the other, as the file system decides it: one file
+// under two names (links, hard links, bind mounts: the same device and inode); a file not
+// there yet is placed by the nearest folder above it that is. Names that differ only in case
+// ("A" and "a", "Ａ" and "ａ") are taken for one: USB sticks and Windows shares fold case,
+// and there one file even shows a new inode under each spelling.
 bool pathSameFile(const std::string& a, const std::string& b);

@@ -93,6 +93,13 @@ TEST_F(Companions, LayersWhoseFilesLeadToOneFileAreNamedAndNothingOpens)
         {"\"A//\"", 2, {"A", "A//"}, "sub", {"base/A/sub/sheet.ZKI", "data/A/LayerDef.Txt"},
          {"レイヤ「A」とレイヤ「A//」の図形ファイルが同じです(@/base/A///sub/sheet.ZKI)",
           "レイヤ「A」とレイヤ「A//」のレイヤ定義ファイルが同じです(@/data/A///LayerDef.Txt)"}},
+        // One folder, or one file, where the names fold case (USB sticks, Windows shares).
+        {"\"A\" and \"a\"", 2, {"A", "a"}, "sub", {"base/A/sub/sheet.ZKI", "data/A/LayerDef.Txt"},
+         {"レイヤ「A」とレイヤ「a」の図形ファイルが同じです(@/base/a/sub/sheet.ZKI)",
+          "レイヤ「A」とレイヤ「a」のレイヤ定義ファイルが同じです(@/data/a/LayerDef.Txt)"}},
+        {"\"A\" and \"a\" of kind 5", 5, {"A", "a"}, "sub", {"base/A/sub/sheet.ZKI", "data/LayerDef-A.Txt"},
+         {"レイヤ「A」とレイヤ「a」の図形ファイルが同じです(@/base/a/sub/sheet.ZKI)",
+          "レイヤ「A」とレイヤ「a」のレイヤ定義ファイルが同じです(@/data/LayerDef-a.Txt)"}},
         {"\"./\" against the figure layer", 2, {"./"}, "sub", {"base/sub/sheet.ZKI", "data/LayerDef.Txt"},
          {"レイヤ「図形等」とレイヤ「./」の図形ファイルが同じです(@/base/.//sub/sheet.ZKI)",
           "レイヤ「図形等」とレイヤ「./」のレイヤ定義ファイルが同じです(@/data/.//LayerDef.Txt)"}},
@@ -143,6 +150,8 @@ TEST_F(Companions, ARasterThatIsItsOwnFigureOrDefFileIsNeverOpenedForEditing)
     const Case cases[] = {
         {"named .ZKI", "scan.ZKI", "", "レイヤ「図形等」の図形ファイルがラスタファイルと同じです(@/./scan.ZKI)"},
         {"named .Def", "scan.Def", "", "画像定義ファイルがラスタファイルと同じです(@/./scan.Def)"},
+        {"named .zki", "scan.zki", "", "レイヤ「図形等」の図形ファイルがラスタファイルと同じです(@/./scan.ZKI)"},
+        {"named .def", "scan.def", "", "画像定義ファイルがラスタファイルと同じです(@/./scan.Def)"},
         {"its figure file a hard link", "scan.tif", "=scan.ZKI",
          "レイヤ「図形等」の図形ファイルがラスタファイルと同じです(@/./scan.ZKI)"},
         {"its Def file a symbolic link", "scan.tif", "~scan.Def", "画像定義ファイルがラスタファイルと同じです(@/./scan.Def)"},
@@ -166,6 +175,8 @@ TEST_F(Companions, ARasterThatIsItsOwnFigureOrDefFileIsNeverOpenedForEditing)
         clash.replace(clash.find('@'), 1, d);
         EXPECT_EQ(messages(), std::vector<std::string>{clash + "\n図面を開けません"});
         EXPECT_EQ(testutil::readBytes(d + "/" + c.raster), image);
+        // Nothing was written beside it either.
+        EXPECT_EQ(std::distance(fs::directory_iterator(d), fs::directory_iterator()), link.empty() ? 1 : 2);
     }
 }
 

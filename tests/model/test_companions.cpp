@@ -58,6 +58,10 @@ TEST(Companions, TheRasterItselfAndAnEarlierFileAreNamed)
          {"1 レイヤ「A」とレイヤ「B」の図形ファイルが同じです(" + d + "/A/./x.ZKI)",
           "2 レイヤ「A」の図形ファイルとレイヤ「C」のレイヤ定義ファイルが同じです(" + d + "/A//x.ZKI)",
           "3 レイヤ「A」の図形ファイルと画像定義ファイルが同じです(" + d + "/B/../A/x.ZKI)"}},
+        {"names that differ only in case",
+         {{K::Figures, "A", d + "/A/x.ZKI"}, {K::Figures, "a", d + "/a/x.zki"}, {K::ImageDef, "", d + "/SHEET.TIF"}},
+         {"1 レイヤ「A」とレイヤ「a」の図形ファイルが同じです(" + d + "/a/x.zki)",
+          "2 画像定義ファイルがラスタファイルと同じです(" + d + "/SHEET.TIF)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,9 +91,10 @@ TEST(Companions, ADrawingWritesEachLayersFilesThenTheDefFile)
 TEST(Companions, ADefFileThatIsTheRasterIsNeitherReadNorWritten)
 {
     testutil::TempDir dir;
-    for (const bool hardLink : {false, true}) {
-        SCOPED_TRACE(hardLink ? "a hard link" : "the raster named .Def");
-        const std::string raster = dir.file(hardLink ? "linked.tif" : "scan.Def");
+    for (const std::string name : {"scan.Def", "lower.def", "linked.tif"}) {
+        SCOPED_TRACE(name);
+        const bool hardLink = name == "linked.tif";
+        const std::string raster = dir.file(name);
         // Reads as a Def file: each line would parse.
         testutil::writeBytes(raster, "x\n300 500 10 10\n1 2 3 4\n");
         if (hardLink)
