@@ -37,16 +37,24 @@ constexpr int kBorder = 0x808080;
 constexpr int kViewport = 0x0000FF;
 constexpr double kPi = 3.14159265358979323846;
 
-// A typed coordinate, resolution or scale: held within the range that the views can add their
-// offsets to and double (the loupe), so 99999999999 neither wraps nor overflows.
+// The left column as designed: the loupe and the overview, 254 x 190 each, at 2 and 194; the
+// groups and buttons below them from 388, 328 pixels with the column's bottom margin.
+constexpr int kViewWidth = 254;
+constexpr int kViewHeight = 190;
+constexpr int kLowerTop = 388;
+constexpr int kLowerHeight = 328;
+// What the column keeps whatever its height: margins above, between and below the views, and
+// everything below them.
+constexpr int kColumnFixed = kLowerTop - 2 * kViewHeight + kLowerHeight;
+// The least height a view gives up to on a short screen: the loupe still shows a 127 x 60
+// pixel patch twice enlarged, the overview a whole sheet.
+constexpr int kViewMinHeight = 120;
+
+// A typed coordinate: held within the range that the views can add their offsets to and
+// double (the loupe), so 99999999999 neither wraps nor overflows.
 int intOf(const QLineEdit* e)
 {
     return strToSatInt(e->text().toStdString());
-}
-
-int intOf(const QComboBox* c)
-{
-    return strToSatInt(c->currentText().toStdString());
 }
 
 double realOf(const QLineEdit* e)
@@ -66,6 +74,23 @@ QComboBox* list(QWidget* owner, const char* name, std::initializer_list<const ch
     for (const char* i : items)
         cb->addItem(QString::fromLatin1(i));
     return cb;
+}
+
+// A resolution or scale typed into its box: a whole number that a sheet can have, blanks
+// around it aside ("300", " 1e3 ", "300.0"). The message that refuses anything else, or "".
+std::string settingRefusal(const QString& typed, const char* what, int& value)
+{
+    double v = 0.0;
+    if (!strToRealWhole(typed.toStdString(), v) || !(v >= kImgSettingMin && v <= kImgSettingMax))
+        return typedRangeRefusal(what, typed, std::to_string(kImgSettingMin), std::to_string(kImgSettingMax));
+    // The Def file keeps whole dots per inch and whole denominators: "300.5" would be stored
+    // as another number than the one typed.
+    if (v != std::trunc(v))
+        return std::string(what) + "「" + typed.toStdString() + "」は使えません。" +
+               strFullWidthDigits(std::to_string(kImgSettingMin)) + "から" +
+               strFullWidthDigits(std::to_string(kImgSettingMax)) + "までの整数を入力してください。";
+    value = static_cast<int>(v);
+    return {};
 }
 
 QLabel* resultLabel(QWidget* owner, const char* name)
@@ -137,18 +162,25 @@ TFrm_DefImg::TFrm_DefImg(QWidget* owner) : QDialog(owner)
     sample.setFont(face);
     const int fw = std::max(62, fieldWidthForChars(&sample, 11));
     const int fx1 = 62, fx2 = fx1 + fw + 2, bx = fx2 + fw + 2, gw = bx + 62 + 2;
+    // The views above the points, the frame, the drawing settings and the two buttons. The
+    // column is 716 pixels high as designed; a window shorter than that (a maximised one on a
+    // 768-line screen with a task bar) takes the height from the two views, so nothing below
+    // them leaves the window.
     auto* left = new QWidget;
     left->setObjectName(QStringLiteral("Panel1"));
-    left->setFixedSize(gw + 4, 716);
-    const int viewX = (gw + 4 - 254) / 2;
-    PaintBoxEx2 = named(new TPaintBoxEx(left), "PaintBoxEx2", viewX, 2, 254, 190);
+    left->setFixedWidth(gw + 4);
+    left->setMinimumHeight(kColumnFixed + 2 * kViewMinHeight);
+    const int viewX = (gw + 4 - kViewWidth) / 2;
+    PaintBoxEx2 = named(new TPaintBoxEx(left), "PaintBoxEx2", viewX, 2, kViewWidth, kViewHeight);
     PaintBoxEx2->setAccessibleName(QStringLiteral("拡大表示"));
-    PaintBoxEx3 = named(new TPaintBoxEx(left), "PaintBoxEx3", viewX, 194, 254, 190);
+    PaintBoxEx3 = named(new TPaintBoxEx(left), "PaintBoxEx3", viewX, 194, kViewWidth, kViewHeight);
     PaintBoxEx3->setAccessibleName(QStringLiteral("全体表示"));
-
+    lowerColumn_ = new QWidget(left);
+    lowerColumn_->setGeometry(0, kLowerTop, gw + 4, kLowerHeight);
+    QWidget* lower = lowerColumn_;
     auto pointGroup = [&](const char* caption, const char* name, int y, QLineEdit** ix, QLineEdit** iy,
                           QLineEdit** sx, QLineEdit** sy, const char* names[4]) {
-        auto* g = named(new QGroupBox(QString::fromUtf8(caption), left), name, 2, y, gw, 76);
+        auto* g = named(new QGroupBox(QString::fromUtf8(caption), lower), name, 2, y, gw, 76);
         g->setFont(face);
         label(g, "Ｘ", fx1, 12, fw, 16)->setAlignment(Qt::AlignCenter);
         label(g, "Ｙ", fx2, 12, fw, 16)->setAlignment(Qt::AlignCenter);
@@ -162,13 +194,13 @@ TFrm_DefImg::TFrm_DefImg(QWidget* owner) : QDialog(owner)
     };
     const char* p1[4] = {"ED_IX1", "ED_IY1", "ED_SX1", "ED_SY1"};
     const char* p2[4] = {"ED_IX2", "ED_IY2", "ED_SX2", "ED_SY2"};
-    QGroupBox* g1 = pointGroup("１点目", "GroupBox1", 388, &ED_IX1, &ED_IY1, &ED_SX1, &ED_SY1, p1);
+    QGroupBox* g1 = pointGroup("１点目", "GroupBox1", 0, &ED_IX1, &ED_IY1, &ED_SX1, &ED_SY1, p1);
     Button1 = named(new QPushButton(QStringLiteral("マウス指示"), g1), "Button1", bx, 27, 62, 22);
-    QGroupBox* g2 = pointGroup("２点目", "GroupBox2", 466, &ED_IX2, &ED_IY2, &ED_SX2, &ED_SY2, p2);
+    QGroupBox* g2 = pointGroup("２点目", "GroupBox2", 78, &ED_IX2, &ED_IY2, &ED_SX2, &ED_SY2, p2);
     Button2 = named(new QPushButton(QStringLiteral("マウス指示"), g2), "Button2", bx, 27, 62, 22);
     Button9 = named(new QPushButton(QStringLiteral("一点指示"), g2), "Button9", bx, 49, 62, 22);
 
-    auto* g3 = named(new QGroupBox(QStringLiteral("図枠"), left), "GroupBox3", 2, 544, gw, 58);
+    auto* g3 = named(new QGroupBox(QStringLiteral("図枠"), lower), "GroupBox3", 2, 156, gw, 58);
     label(g3, "左上", 4, 14, 34);
     ED_WSX = edit(g3, "ED_WSX", 40, 14, 72);
     ED_WSY = edit(g3, "ED_WSY", 114, 14, 72);
@@ -178,7 +210,7 @@ TFrm_DefImg::TFrm_DefImg(QWidget* owner) : QDialog(owner)
     ED_WEY = edit(g3, "ED_WEY", 114, 36, 72);
     Button6 = named(new QPushButton(QStringLiteral("マウス指示"), g3), "Button6", bx, 35, 62, 22);
 
-    auto* g4 = named(new QGroupBox(QStringLiteral("図面設定"), left), "GroupBox4", 2, 604, gw, 70);
+    auto* g4 = named(new QGroupBox(QStringLiteral("図面設定"), lower), "GroupBox4", 2, 216, gw, 70);
     label(g4, "イメージ解像度", 4, 18, 96);
     CB_DPI = list(g4, "CB_DPI", {"100", "200", "300", "400", "600"}, 104, 16);
     label(g4, "ＤＰＩ", 198, 18, 50);
@@ -186,8 +218,8 @@ TFrm_DefImg::TFrm_DefImg(QWidget* owner) : QDialog(owner)
     label(g4, "１/", 80, 44, 22);
     CB_ZScale = list(g4, "CB_ZScale", {"500", "1000", "2000", "2500", "5000", "10000", "20000"}, 104, 42);
 
-    Button4 = named(new QPushButton(QStringLiteral("取消"), left), "Button4", 40, 682, 90, 28);
-    Button3 = named(new QPushButton(QStringLiteral("確定"), left), "Button3", 140, 682, 90, 28);
+    Button4 = named(new QPushButton(QStringLiteral("取消"), lower), "Button4", 40, 294, 90, 28);
+    Button3 = named(new QPushButton(QStringLiteral("確定"), lower), "Button3", 140, 294, 90, 28);
 
     // The detail view above the result bar.
     PaintBoxEx1 = new TPaintBoxEx;
@@ -231,7 +263,7 @@ TFrm_DefImg::TFrm_DefImg(QWidget* owner) : QDialog(owner)
     auto* columns = new QHBoxLayout;
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(2);
-    columns->addWidget(left, 0, Qt::AlignTop);
+    columns->addWidget(left);
     columns->addLayout(right, 1);
     StatusBar1 = new QStatusBar;
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -264,8 +296,11 @@ TFrm_DefImg::TFrm_DefImg(QWidget* owner) : QDialog(owner)
     for (QLineEdit* e : {ED_IX1, ED_IY1, ED_SX1, ED_SY1, ED_IX2, ED_IY2, ED_SX2, ED_SY2, ED_WSX, ED_WSY,
                          ED_WEX, ED_WEY})
         connect(e, &QLineEdit::textChanged, this, &TFrm_DefImg::ED_IX1Change);
-    // The viewport follows the detail view's size (the dialog opens maximised).
+    // The viewport follows the detail view's size (the dialog opens maximised), the views of
+    // the column follow its height, and the overview follows its view.
     PaintBoxEx1->installEventFilter(this);
+    left->installEventFilter(this);
+    PaintBoxEx3->installEventFilter(this);
 }
 
 void TFrm_DefImg::keepViewportSize()
@@ -274,7 +309,7 @@ void TFrm_DefImg::keepViewportSize()
     vpBottom = vpTop + PaintBoxEx1->height();
 }
 
-void TFrm_DefImg::imgDlgFitOverview()
+void TFrm_DefImg::fitOverviewToView()
 {
     const int vw = PaintBoxEx3->width(), vh = PaintBoxEx3->height();
     const double fx = static_cast<double>(vw) / source.width();
@@ -290,10 +325,24 @@ void TFrm_DefImg::imgDlgFitOverview()
         imgResizeRefine1Bit(ow, oh, source, overview);
     else
         imgResizeBitmap(ow, oh, source, overview);
+    overviewFitSize_ = PaintBoxEx3->size();
+}
+
+void TFrm_DefImg::imgDlgFitOverview()
+{
+    fitOverviewToView();
     vpLeft = 0;
     vpTop = 0;
     keepViewportSize();
     PaintBoxEx3->update();
+}
+
+void TFrm_DefImg::layoutColumn()
+{
+    const int h = std::clamp((PaintBoxEx2->parentWidget()->height() - kColumnFixed) / 2, kViewMinHeight, kViewHeight);
+    PaintBoxEx2->setGeometry(PaintBoxEx2->x(), 2, kViewWidth, h);
+    PaintBoxEx3->setGeometry(PaintBoxEx3->x(), 2 + h + 2, kViewWidth, h);
+    lowerColumn_->move(0, kLowerTop - 2 * (kViewHeight - h));
 }
 
 void TFrm_DefImg::imgDlgScrollView(int dx, int dy)
@@ -345,7 +394,7 @@ void TFrm_DefImg::imgDlgToEdits()
     CB_ZScale->setEditText(QString::number(work.scale));
 }
 
-void TFrm_DefImg::imgDlgFromEdits()
+bool TFrm_DefImg::imgDlgFromEdits()
 {
     work.imgX1 = intOf(ED_IX1);
     work.imgY1 = intOf(ED_IY1);
@@ -359,11 +408,21 @@ void TFrm_DefImg::imgDlgFromEdits()
     work.frameY1 = intOf(ED_WSY);
     work.frameX2 = intOf(ED_WEX);
     work.frameY2 = intOf(ED_WEY);
-    // A resolution of 0 or less has no length on the ground: the previous one stays.
-    const int dpi = intOf(CB_DPI);
-    if (dpi > 0)
-        work.dpi = dpi;
-    work.scale = intOf(CB_ZScale);
+    return settingFromBox(CB_DPI, "イメージ解像度", work.dpi) && settingFromBox(CB_ZScale, "図面縮尺", work.scale);
+}
+
+bool TFrm_DefImg::settingFromBox(QComboBox* box, const char* what, int& value)
+{
+    const QString typed = box->currentText();
+    const std::string refusal = settingRefusal(typed, what, value);
+    if (refusal.empty())
+        return true;
+    // The previous value goes back before the message, so that the box never shows, nor a
+    // later read takes, the refused one.
+    box->setEditText(QString::number(value));
+    box->setFocus();
+    ui::showMessage(refusal);
+    return false;
 }
 
 template <class Map>
@@ -502,11 +561,8 @@ void TFrm_DefImg::Button6Click() { mode = 4; }
 
 void TFrm_DefImg::Button9Click()
 {
-    // Without a resolution 100 pixels have no length on the ground.
-    if (work.dpi <= 0) {
-        ui::showMessage("イメージ解像度が正しくありません");
-        return;
-    }
+    // The working copy's resolution and scale are always ones a sheet can have: the box's text
+    // is refused before it reaches them, and showDefImg fits the caller's.
     work.imgX2 = work.imgX1 + 100;
     work.imgY2 = work.imgY1 + 100;
     const double d = geoPixToMetre(work, 100.0);
@@ -520,7 +576,13 @@ void TFrm_DefImg::Button9Click()
     PaintBoxEx3->update();
 }
 
-void TFrm_DefImg::Button3Click() { done(2); }
+// A resolution or scale that is refused keeps the dialog open with the previous value back in
+// its box.
+void TFrm_DefImg::Button3Click()
+{
+    if (imgDlgFromEdits())
+        done(2);
+}
 void TFrm_DefImg::Button4Click() { done(1); }
 
 // Typed values reach the working copy at the next pick or at "確定".
@@ -528,14 +590,27 @@ void TFrm_DefImg::ED_IX1Change() {}
 
 void TFrm_DefImg::reject()
 {
-    // Reached from the window frame (Escape is kept away in keyPressEvent).
-    done(2);
+    // Reached from the window frame (Escape is kept away in keyPressEvent). The frame confirms
+    // as "確定" does, so a refused resolution or scale refuses the close as well; the previous
+    // value is back in its box and the next close takes it.
+    if (imgDlgFromEdits())
+        done(2);
 }
 
 bool TFrm_DefImg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PaintBoxEx1 && event->type() == QEvent::Resize)
-        keepViewportSize();
+    if (event->type() == QEvent::Resize) {
+        if (watched == PaintBoxEx1)
+            keepViewportSize();
+        else if (watched == PaintBoxEx2->parentWidget())
+            layoutColumn();
+        // A view that gave up height shows the whole raster again; the viewport stays.
+        else if (watched == PaintBoxEx3 && overviewFitSize_.isValid() && PaintBoxEx3->size() != overviewFitSize_ &&
+                 !source.isEmpty()) {
+            fitOverviewToView();
+            PaintBoxEx3->update();
+        }
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -564,6 +639,8 @@ int showDefImg(const std::string& caption, const std::string& folderPrefix, TImg
         ui::showMessage("ERROR-OPEN " + path);
         return 0;
     }
+    // Every resolution and scale the dialog keeps and hands back is one a sheet can have.
+    imgDefFitSettings(dlg->work, [&path](const std::string&) { return imgGetFileDpi(path); });
     dlg->imgDlgFitOverview();
     dlg->work.width = dlg->source.width();
     dlg->work.height = dlg->source.height();

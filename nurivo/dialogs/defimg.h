@@ -50,7 +50,9 @@ public:
     void imgDlgScrollView(int dx, int dy);
     void imgDlgShowCalc();
     void imgDlgToEdits();
-    void imgDlgFromEdits();
+    // False when the resolution or the scale was refused (with its message, the previous
+    // value back in the box and kept); the other fields are read all the same.
+    bool imgDlgFromEdits();
     void imgDlgFitOverview();
 
     TPaintBoxEx* PaintBoxEx1; // detail view, 1:1
@@ -94,4 +96,12 @@ private:
     template <class Map>
     void drawFrameAndMarkers(Canvas& canvas, const Map& map, int framePen);
     void keepViewportSize();
+    // The overview's scale, rectangle and bitmap for the view's present size.
+    void fitOverviewToView();
+    // The column's views take the height it has, up to their design height.
+    void layoutColumn();
+    QWidget* lowerColumn_ = nullptr; // the groups and buttons below the views
+    QSize overviewFitSize_;          // the view size the overview was last fitted to
+    // Takes the box's text into `value` when it is a resolution or scale a sheet can have.
+    bool settingFromBox(QComboBox* box, const char* what, int& value);
 };

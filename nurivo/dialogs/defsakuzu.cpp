@@ -4,7 +4,6 @@
 #include "model/kxtbl.h"
 #include "model/layer.h"
 #include "model/laytbl.h"
-#include "platform/satint.h"
 #include "platform/strscan.h"
 #include "platform/typedbox.h"
 #include "platform/ui.h"
@@ -19,9 +18,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
 
 TFrm_DefSakuzu* Frm_DefSakuzu = nullptr;
 
@@ -60,6 +65,39 @@ bool typedRowFits(QLineEdit* code, QComboBox* width)
         && typedNumberFits(width, width->currentText(), "線幅", v, 0, 99);
 }
 
+// The sizes of texts and leader-line marks, typed in millimetres and kept in tenths: from a
+// tenth of a millimetre, the least the settings keep (a stored 0 loads as 3.0 mm, and a text
+// height of 0 would draw at the face's own height), to the 1189 mm of the largest paper's
+// long side. A larger size is no mark on any sheet, and draws slowly as a pen and a font
+// kilometres large.
+constexpr int kSizeMinTenths = 1;
+constexpr int kSizeMaxTenths = 11890;
+
+QString sizeText(int tenths)
+{
+    return QString::fromStdString(strPrintf("%.1lf", tenths * 0.1));
+}
+
+// The field's text as tenths of a millimetre when it is wholly a number within the range; else
+// the field shows the setting's value again, takes the focus, and the refusal is shown.
+bool typedSizeFits(QLineEdit* field, const char* what, int slot, int& tenths)
+{
+    const QString typed = field->text();
+    double mm = 0.0;
+    if (strToRealWhole(typed.toStdString(), mm)) {
+        const double t = std::trunc(mm * 10.0);
+        if (t >= kSizeMinTenths && t <= kSizeMaxTenths) {
+            tenths = static_cast<int>(t);
+            return true;
+        }
+    }
+    field->setText(sizeText(cfgGetInt(slot)));
+    field->setFocus();
+    ui::showMessage(typedRangeRefusal(what, typed, strPrintf("%.1lf", kSizeMinTenths * 0.1),
+                                      std::to_string(kSizeMaxTenths / 10)));
+    return false;
+}
+
 } // namespace
 
 TColorField::TColorField(QWidget* owner) : QLabel(owner)
@@ -90,7 +128,6 @@ TFrm_DefSakuzu::TFrm_DefSakuzu(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("Frm_DefSakuzu"));
     setWindowTitle(QStringLiteral("作図設定"));
-    setFixedSize(434, 394);
 
     K = named(new QTabWidget(this), "K", 0, 0, 434, 322);
     TabSheet3 = new QWidget;
@@ -105,12 +142,9 @@ TFrm_DefSakuzu::TFrm_DefSakuzu(QWidget* owner) : QDialog(owner)
     CB_LayName = named(new QComboBox(p), "CB_LayName", 8, 8, 245, 24);
     StringGrid1 = named(new QTableWidget(p), "StringGrid1", 8, 38, 245, 246);
     StringGrid1->setColumnCount(5);
-    const int widths[] = {32, 103, 23, 23, 40};
     QStringList heads = {QStringLiteral("コード"), QStringLiteral("名称"), QStringLiteral("色"),
                          QStringLiteral("幅"), QStringLiteral("線種")};
     StringGrid1->setHorizontalHeaderLabels(heads);
-    for (int c = 0; c < 5; ++c)
-        StringGrid1->setColumnWidth(c, widths[c]);
     StringGrid1->horizontalHeader()->setMinimumSectionSize(16);
     StringGrid1->horizontalHeader()->setFixedHeight(18);
     StringGrid1->verticalHeader()->setVisible(false);
@@ -124,8 +158,36 @@ TFrm_DefSakuzu::TFrm_DefSakuzu(QWidget* owner) : QDialog(owner)
     StringGrid1->setWordWrap(false);
     StringGrid1->setTextElideMode(Qt::ElideNone); // cut at the cell's edge like the grid's texts
     StringGrid1->setItemDelegateForColumn(2, new ColourCellDelegate(StringGrid1));
+    // The design's column widths were made for another face: a column narrower than its title
+    // or its longest text in the grid's own font ("コード", "一点鎖線") is widened to it, and the
+    // grid, and the form with it, grow by as much.
+    const int widths[] = {32, 103, 23, 23, 40};
+    QStringList styles;
+    for (const char* item : kStyleItems)
+        styles << QString::fromUtf8(item);
+    const QStringList longest[] = {{QStringLiteral("9999")}, {}, {}, {QStringLiteral("99")}, styles};
+    const QFontMetrics cellFont(StringGrid1->font());
+    const int cellMargins =
+        2 * (StringGrid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, StringGrid1) + 1);
+    int columnsWidth = 0;
+    for (int c = 0; c < 5; ++c) {
+        int w = std::max(widths[c], StringGrid1->horizontalHeader()->sectionSizeHint(c));
+        for (const QString& text : longest[c])
+            w = std::max(w, cellFont.horizontalAdvance(text) + cellMargins);
+        StringGrid1->setColumnWidth(c, w);
+        columnsWidth += w;
+    }
+    const int bar = StringGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                      StringGrid1->verticalScrollBar());
+    const int gridWidth = std::max(245, columnsWidth + bar + 2 * StringGrid1->frameWidth());
+    const int grow = gridWidth - 245;
+    const int formWidth = 434 + grow;
+    setFixedSize(formWidth, 394);
+    K->resize(formWidth, 322);
+    CB_LayName->resize(gridWidth, 24);
+    StringGrid1->resize(gridWidth, 246);
 
-    const int fx = 262, lw = 56, ex = fx + lw;
+    const int fx = 262 + grow, lw = 56, ex = fx + lw;
     label(p, "コード", fx, 40, lw);
     ED_Code = named(new QLineEdit(p), "ED_Code", ex, 38, 90, 22);
     label(p, "名称", fx, 68, lw);
@@ -149,23 +211,24 @@ TFrm_DefSakuzu::TFrm_DefSakuzu(QWidget* owner) : QDialog(owner)
     Btn_LayDel = named(new QPushButton(QStringLiteral("削除"), p), "Btn_LayDel", ex, 230, 90, 25);
     Btn_LayAdd = named(new QPushButton(QStringLiteral("追加"), p), "Btn_LayAdd", ex, 260, 90, 25);
 
-    // Page "作図条件".
+    // Page "作図条件": the groups share the width the form grew by.
     p = TabSheet4;
-    auto* g1 = named(new QGroupBox(QStringLiteral("表示設定"), p), "GroupBox1", 8, 6, 200, 56);
+    const int gl = 200 + grow / 2, gx = 216 + grow / 2, gr = 200 + grow - grow / 2;
+    auto* g1 = named(new QGroupBox(QStringLiteral("表示設定"), p), "GroupBox1", 8, 6, gl, 56);
     label(g1, "文字・番号", 10, 24, 80);
     ED_TxtSize = named(new QLineEdit(g1), "ED_TxtSize", 92, 22, 60, 22);
     label(g1, "mm", 158, 24, 30);
-    auto* g2 = named(new QGroupBox(QStringLiteral("フォント設定"), p), "GroupBox2", 216, 6, 200, 56);
+    auto* g2 = named(new QGroupBox(QStringLiteral("フォント設定"), p), "GroupBox2", gx, 6, gr, 56);
     RB_DSP_G = named(new QRadioButton(QStringLiteral("ゴシック"), g2), "RB_DSP_G", 10, 24, 90, 22);
     RB_DSP_M = named(new QRadioButton(QStringLiteral("明朝"), g2), "RB_DSP_M", 104, 24, 90, 22);
-    auto* g3 = named(new QGroupBox(QStringLiteral("指示線起終点設定"), p), "GroupBox3", 8, 70, 200, 84);
+    auto* g3 = named(new QGroupBox(QStringLiteral("指示線起終点設定"), p), "GroupBox3", 8, 70, gl, 84);
     label(g3, "起点円", 10, 24, 80);
     ED_SArrSize = named(new QLineEdit(g3), "ED_SArrSize", 92, 22, 60, 22);
     label(g3, "mm", 158, 24, 30);
     label(g3, "終点矢印", 10, 52, 80);
     ED_EArrSize = named(new QLineEdit(g3), "ED_EArrSize", 92, 50, 60, 22);
     label(g3, "mm", 158, 52, 30);
-    auto* g4 = named(new QGroupBox(QStringLiteral("トレース認識設定"), p), "GroupBox4", 216, 70, 200, 84);
+    auto* g4 = named(new QGroupBox(QStringLiteral("トレース認識設定"), p), "GroupBox4", gx, 70, gr, 84);
     label(g4, "座標認識", 10, 24, 80);
     CB_VtxVal = numberList(g4, "CB_VtxVal", 1, 10, false);
     CB_VtxVal->setGeometry(92, 22, 60, 22);
@@ -174,11 +237,11 @@ TFrm_DefSakuzu::TFrm_DefSakuzu(QWidget* owner) : QDialog(owner)
     CB_AreaVal->setGeometry(92, 50, 60, 22);
     L_AreaVal->hide();
     CB_AreaVal->hide();
-    Btn_Modify4 = named(new QPushButton(QStringLiteral("更新"), p), "Btn_Modify4", 326, 164, 90, 25);
+    Btn_Modify4 = named(new QPushButton(QStringLiteral("更新"), p), "Btn_Modify4", 326 + grow, 164, 90, 25);
 
-    Panel1 = named(new QWidget(this), "Panel1", 0, 322, 434, 50);
-    Btn_Exit = named(new QPushButton(QStringLiteral("終了"), Panel1), "Btn_Exit", 336, 12, 90, 27);
-    StatusBar1 = named(new QStatusBar(this), "StatusBar1", 0, 372, 434, 22);
+    Panel1 = named(new QWidget(this), "Panel1", 0, 322, formWidth, 50);
+    Btn_Exit = named(new QPushButton(QStringLiteral("終了"), Panel1), "Btn_Exit", formWidth - 98, 12, 90, 27);
+    StatusBar1 = named(new QStatusBar(this), "StatusBar1", 0, 372, formWidth, 22);
     StatusBar1->setSizeGripEnabled(false);
 
     // Enter in a field changes nothing: no button is the default one, and a typed width stays
@@ -304,9 +367,9 @@ int TFrm_DefSakuzu::sakuzuDeleteCurLayerRec()
 
 void TFrm_DefSakuzu::sakuzuLoadDrawSettings()
 {
-    ED_TxtSize->setText(QString::fromStdString(strPrintf("%.1lf", cfgGetInt(kxTextSize) * 0.1)));
-    ED_SArrSize->setText(QString::fromStdString(strPrintf("%.1lf", cfgGetInt(kxSArrowSize) * 0.1)));
-    ED_EArrSize->setText(QString::fromStdString(strPrintf("%.1lf", cfgGetInt(kxEArrowSize) * 0.1)));
+    ED_TxtSize->setText(sizeText(cfgGetInt(kxTextSize)));
+    ED_SArrSize->setText(sizeText(cfgGetInt(kxSArrowSize)));
+    ED_EArrSize->setText(sizeText(cfgGetInt(kxEArrowSize)));
     if (cfgGetInt(kxFontType) != 0)
         RB_DSP_M->setChecked(true);
     else
@@ -319,18 +382,24 @@ void TFrm_DefSakuzu::sakuzuLoadDrawSettings()
     select(CB_VtxVal, cfgGetInt(kxVtxVal) - 1);
 }
 
-void TFrm_DefSakuzu::sakuzuSaveDrawSettings()
+int TFrm_DefSakuzu::sakuzuSaveDrawSettings()
 {
-    auto tenths = [](QLineEdit* ed) { return satToInt(strToReal(ed->text().toStdString()) * 10.0); };
-    cfgSetInt(kxTextSize, tenths(ED_TxtSize));
-    cfgSetInt(kxSArrowSize, tenths(ED_SArrSize));
-    cfgSetInt(kxEArrowSize, tenths(ED_EArrSize));
+    // Nothing of the page is stored while one size is refused.
+    int text = 0, start = 0, end = 0;
+    if (!typedSizeFits(ED_TxtSize, "文字・番号", kxTextSize, text) ||
+        !typedSizeFits(ED_SArrSize, "起点円", kxSArrowSize, start) ||
+        !typedSizeFits(ED_EArrSize, "終点矢印", kxEArrowSize, end))
+        return 0;
+    cfgSetInt(kxTextSize, text);
+    cfgSetInt(kxSArrowSize, start);
+    cfgSetInt(kxEArrowSize, end);
     cfgSetInt(kxFontType, RB_DSP_M->isChecked() ? 1 : 0);
     // No item shown (a stored value outside the list): the setting stays as it is.
     if (CB_AreaVal->currentIndex() >= 0)
         cfgSetInt(kxAreaVal, CB_AreaVal->currentIndex() + 1);
     if (CB_VtxVal->currentIndex() >= 0)
         cfgSetInt(kxVtxVal, CB_VtxVal->currentIndex() + 1);
+    return 1;
 }
 
 void TFrm_DefSakuzu::FormActivate()

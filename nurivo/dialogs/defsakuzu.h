@@ -54,7 +54,8 @@ public:
     int sakuzuAddLayerRec();
     int sakuzuDeleteCurLayerRec();
     void sakuzuLoadDrawSettings();
-    void sakuzuSaveDrawSettings();
+    // 1 stored, 0 when a size was refused (with its message) and nothing was stored.
+    int sakuzuSaveDrawSettings();
 
     QTabWidget* K;
     QWidget* TabSheet3;

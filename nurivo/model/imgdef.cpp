@@ -12,11 +12,19 @@
 
 namespace {
 
+// The raster's own resolution, else 200.
+int defaultDpi(const TImgDef& def, const ImgFileDpiReader& fileDpi)
+{
+    const int dpi = fileDpi ? fileDpi(def.imagePath) : 0;
+    return imgSettingFits(dpi) ? dpi : 200;
+}
+
+constexpr int kDefaultScale = 1000;
+
 void applyDefaults(TImgDef& def, const ImgFileDpiReader& fileDpi)
 {
-    int dpi = fileDpi ? fileDpi(def.imagePath) : 0;
-    def.dpi = dpi > 0 ? dpi : 200;
-    def.scale = 1000;
+    def.dpi = defaultDpi(def, fileDpi);
+    def.scale = kDefaultScale;
     def.width = 800;
     def.height = 600;
     def.imgX1 = 0;
@@ -67,6 +75,14 @@ std::string imgDefClash(const TImgDef& def)
     return layerClashText(layerCompanionClashes(def.imagePath, {file}));
 }
 
+void imgDefFitSettings(TImgDef& def, const ImgFileDpiReader& fileDpi)
+{
+    if (!imgSettingFits(def.dpi))
+        def.dpi = defaultDpi(def, fileDpi);
+    if (!imgSettingFits(def.scale))
+        def.scale = kDefaultScale;
+}
+
 int imgDefRead(TImgDef& def, const ImgFileDpiReader& fileDpi)
 {
     TextReader in;
@@ -75,9 +91,12 @@ int imgDefRead(TImgDef& def, const ImgFileDpiReader& fileDpi)
         return 0;
     }
     std::string line;
+    // Read wide, so that a number beyond 32 bits cannot wrap into a resolution or scale that
+    // looks sound.
+    long dpi = def.dpi, scale = def.scale;
     if (in.readLine(line)) { // the raster path: the caller's imagePath stands
         if (in.readLine(line))
-            scanInts(line, def.dpi, def.scale, def.width, def.height);
+            strScan(line, "%ld %ld %d %d", &dpi, &scale, &def.width, &def.height);
         if (in.readLine(line))
             scanInts(line, def.imgX1, def.imgY1, def.imgX2, def.imgY2);
         if (in.readLine(line))
@@ -85,6 +104,10 @@ int imgDefRead(TImgDef& def, const ImgFileDpiReader& fileDpi)
         if (in.readLine(line))
             scanInts(line, def.frameX1, def.frameY1, def.frameX2, def.frameY2);
     }
+    // A Def file made elsewhere may hold a resolution or scale no sheet has (0, -1, 2^28).
+    def.dpi = imgSettingFits(dpi) ? static_cast<int>(dpi) : 0;
+    def.scale = imgSettingFits(scale) ? static_cast<int>(scale) : 0;
+    imgDefFitSettings(def, fileDpi);
     return 1;
 }
 

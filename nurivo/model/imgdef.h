@@ -28,13 +28,24 @@ struct TImgDef {
     double rotation = 0.0;  // worldAngle - imgAngle
 };
 
+// A resolution (dots per inch) or scale denominator that a sheet can have: 1 to 1 000 000. Any
+// other makes every length on the ground wrong, or divides by zero.
+inline constexpr int kImgSettingMin = 1;
+inline constexpr int kImgSettingMax = 1000000;
+constexpr bool imgSettingFits(long long v) { return v >= kImgSettingMin && v <= kImgSettingMax; }
+
 // The resolution the raster file itself declares (dots per inch, 0 or less when unknown).
 // The imaging module supplies it; the model only asks when a Def file is missing.
 using ImgFileDpiReader = std::function<int(const std::string& imagePath)>;
 
+// A resolution or scale that is not one a sheet can have takes the default of a sheet without a
+// Def file: the raster's own resolution, else 200; the scale 1000.
+void imgDefFitSettings(TImgDef& def, const ImgFileDpiReader& fileDpi = {});
+
 // Reads the Def file beside def.imagePath. 1 when it was opened (fields that a short or
 // unparsable line does not supply keep their values), 0 when the defaults were applied; a Def
-// file that is the raster itself counts as none.
+// file that is the raster itself counts as none. A resolution or scale that is not one a sheet
+// can have, read or kept, takes its default as if no Def file had opened.
 int imgDefRead(TImgDef& def, const ImgFileDpiReader& fileDpi = {});
 // Writes the Def file beside def.imagePath: 1 when written, 0 when it cannot be created or
 // is the raster itself (which is left as it is).

@@ -4,6 +4,7 @@
 
 #include "formtest.h"
 #include "model/imgdef.h"
+#include "platform/paths.h"
 #include "platform/satint.h"
 #include "platform/ui.h"
 #include "render/paintboxex.h"
@@ -122,14 +123,14 @@ TEST_F(DefImg, FieldsShowTheDefinitionAndConfirmReturnsTypedValues)
         EXPECT_EQ(dialog(), d);
         d->ED_IX1->setText(QStringLiteral("1234abc"));
         d->ED_SY1->setText(QStringLiteral("3000.125m"));
-        d->CB_DPI->setEditText(QStringLiteral("0")); // no resolution: the previous one stays
+        d->CB_DPI->setEditText(QStringLiteral(" 400 "));
         d->CB_ZScale->setEditText(QStringLiteral("2500"));
         QTest::mouseClick(d->Button3, Qt::LeftButton);
     });
     EXPECT_EQ(result, 2);
     EXPECT_EQ(def.imgX1, 1234);
     EXPECT_DOUBLE_EQ(def.worldY1, 3000.125);
-    EXPECT_EQ(def.dpi, 200);
+    EXPECT_EQ(def.dpi, 400);
     EXPECT_EQ(def.scale, 2500);
     EXPECT_EQ(def.width, 3000);
     EXPECT_EQ(def.height, 2000);
@@ -188,12 +189,94 @@ TEST_F(DefImg, TypedNumbersAreNotCompletedFromTheLists)
     EXPECT_EQ(def.scale, 250);
 }
 
+// A resolution or a scale is a whole number of 1 to 1 000 000 that the box holds wholly: any
+// other is refused at "確定", at a pick (which reads the fields) and at the window frame (which
+// confirms too). The message names the box and the text, the previous value goes back into the
+// box, the dialog stays open, and the working copy, the caller and the Def file keep it.
+TEST_F(DefImg, ResolutionAndScaleOutsideTheRangeAreRefused)
+{
+    enum class Route { Confirm, Pick, Frame };
+    struct Box {
+        QComboBox* TFrm_DefImg::*box;
+        const char* what;
+        const char* previous;
+    };
+    const Box boxes[] = {{&TFrm_DefImg::CB_DPI, "イメージ解像度", "200"}, {&TFrm_DefImg::CB_ZScale, "図面縮尺", "1000"}};
+    const char* typed[] = {"0", "-1", "0.0000001", "2147483648", "99999999999", "1000001", "300abc", "", "300.5"};
+    for (const Box& b : boxes) {
+        for (Route route : {Route::Confirm, Route::Pick, Route::Frame}) {
+            SCOPED_TRACE(std::string(b.what) + " route " + std::to_string(static_cast<int>(route)));
+            TImgDef edited = def;
+            const int result = run(edited, [&](TFrm_DefImg* d) {
+                QComboBox* box = d->*b.box;
+                for (const char* t : typed) {
+                    SCOPED_TRACE(t);
+                    box->setEditText(QString::fromLatin1(t));
+                    switch (route) {
+                    case Route::Confirm: QTest::mouseClick(d->Button3, Qt::LeftButton); break;
+                    case Route::Frame: d->close(); break;
+                    case Route::Pick:
+                        QTest::mouseClick(d->Button1, Qt::LeftButton);
+                        moveMouse(d->PaintBoxEx1, 30, 40);
+                        QTest::mouseClick(d->PaintBoxEx1, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
+                        EXPECT_EQ(d->work.imgX1, 30); // the pick itself is taken
+                        EXPECT_EQ(d->mode, 0);
+                        break;
+                    }
+                    EXPECT_EQ(dialog(), d);
+                    EXPECT_TRUE(d->isVisible());
+                    EXPECT_EQ(box->currentText(), QString::fromLatin1(b.previous));
+                    EXPECT_EQ(d->work.dpi, 200);
+                    EXPECT_EQ(d->work.scale, 1000);
+                    const std::string kind = std::string(t) == "300.5" ? "整数" : "数値";
+                    EXPECT_EQ(formtest::messages(),
+                              std::vector<std::string>{std::string(b.what) + "「" + t + "」は使えません。"
+                                                       "１から１００００００までの" + kind + "を入力してください。"});
+                    ui::clearRecorded();
+                }
+                // The previous value back in the box now confirms, by the route that was refused.
+                if (route == Route::Frame)
+                    d->close();
+                else
+                    QTest::mouseClick(d->Button3, Qt::LeftButton);
+            });
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(edited.dpi, 200);
+            EXPECT_EQ(edited.scale, 1000);
+            ASSERT_EQ(imgDefWrite(edited), 1);
+            EXPECT_NE(testutil::readBytes(pathChangeExt(edited.imagePath, "Def")).find("\r\n200 1000 3000 2000\r\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+// The ends of the range and whole numbers written as reals are taken.
+TEST_F(DefImg, ResolutionAndScaleWithinTheRangeAreTaken)
+{
+    const std::pair<const char*, const char*> typed[] = {{"1000000", "1"}, {"1", "1e6"}, {" 300.0 ", "2.5e3"}};
+    const std::pair<int, int> taken[] = {{1000000, 1}, {1, 1000000}, {300, 2500}};
+    for (size_t i = 0; i < std::size(typed); ++i) {
+        SCOPED_TRACE(typed[i].first);
+        TImgDef edited = def;
+        EXPECT_EQ(run(edited, [&](TFrm_DefImg* d) {
+                      d->CB_DPI->setEditText(QString::fromLatin1(typed[i].first));
+                      d->CB_ZScale->setEditText(QString::fromLatin1(typed[i].second));
+                      QTest::mouseClick(d->Button3, Qt::LeftButton);
+                  }),
+                  2);
+        EXPECT_EQ(std::pair(edited.dpi, edited.scale), taken[i]);
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
 TEST_F(DefImg, OnePointSetsThePointHundredPixelsOnAndDropsTypedText)
 {
     run(def, [](TFrm_DefImg* d) {
         d->ED_IX1->setText(QStringLiteral("55")); // lost: the working copy is used
+        d->CB_DPI->setEditText(QStringLiteral("0")); // so is a resolution no sheet has, unread
         QTest::mouseClick(d->Button9, Qt::LeftButton);
         EXPECT_EQ(d->ED_IX1->text(), QStringLiteral("1000"));
+        EXPECT_EQ(d->CB_DPI->currentText(), QStringLiteral("200"));
         EXPECT_EQ(d->ED_IX2->text(), QStringLiteral("1100"));
         EXPECT_EQ(d->ED_IY2->text(), QStringLiteral("2100"));
         EXPECT_EQ(d->ED_SX2->text(), QStringLiteral("4987.3"));
@@ -204,20 +287,43 @@ TEST_F(DefImg, OnePointSetsThePointHundredPixelsOnAndDropsTypedText)
         EXPECT_EQ(d->mode, 0);
         QTest::mouseClick(d->Button3, Qt::LeftButton);
     });
+    EXPECT_TRUE(messages().empty());
     EXPECT_EQ(def.imgX2, 1100);
     EXPECT_NEAR(def.worldX2, 4987.3, 1e-9);
     EXPECT_NEAR(def.worldY2, 3012.7, 1e-9);
     EXPECT_EQ(def.imgX1, 1000);
 }
 
-TEST_F(DefImg, OnePointWithoutAResolutionIsRefused)
+// A caller's definition without a resolution or scale a sheet can have opens with the raster's
+// own resolution and the scale 1000, as a sheet without a Def file does, so "一点指示" has a
+// length on the ground and "確定" hands back nothing out of range.
+TEST_F(DefImg, DefinitionWithoutAResolutionOrScaleTakesTheDefaults)
 {
-    def.dpi = 0;
-    run(def, [](TFrm_DefImg* d) {
-        QTest::mouseClick(d->Button9, Qt::LeftButton);
-        EXPECT_EQ(d->ED_IX2->text(), QStringLiteral("1500"));
-    });
-    EXPECT_EQ(messages(), std::vector<std::string>{"イメージ解像度が正しくありません"});
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    img.setDotsPerMeterX(11811); // 300 dpi
+    img.setDotsPerMeterY(11811);
+    def.imagePath = dir.file("own.png");
+    ASSERT_TRUE(img.save(QString::fromStdString(def.imagePath), "PNG"));
+    const std::pair<int, int> cases[] = {{0, -1}, {-5, 268435456}};
+    for (auto [dpi, scale] : cases) {
+        SCOPED_TRACE(dpi);
+        TImgDef edited = def;
+        edited.dpi = dpi;
+        edited.scale = scale;
+        EXPECT_EQ(run(edited, [&](TFrm_DefImg* d) {
+                      EXPECT_EQ(d->CB_DPI->currentText(), QStringLiteral("300"));
+                      EXPECT_EQ(d->CB_ZScale->currentText(), QStringLiteral("1000"));
+                      QTest::mouseClick(d->Button9, Qt::LeftButton);
+                      // 100 pixels at 300 dpi and 1:1000: 8.467 m.
+                      EXPECT_EQ(d->ED_SX2->text(), QStringLiteral("4991.53333333333"));
+                      QTest::mouseClick(d->Button3, Qt::LeftButton);
+                  }),
+                  2);
+        EXPECT_EQ(edited.dpi, 300);
+        EXPECT_EQ(edited.scale, 1000);
+    }
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(DefImg, ShiftScrollsAtTheEdgesAndStopsAtTheRaster)
@@ -317,6 +423,94 @@ TEST_F(DefImg, WindowOpensAtItsDesignSizeWithTheWholeResultBarInside)
     }
 }
 
+// The controls and results the operator reads and presses, with their place in the window.
+std::vector<std::pair<QWidget*, QRect>> readAndPressed(TFrm_DefImg& d)
+{
+    std::vector<std::pair<QWidget*, QRect>> out;
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || !w->isVisibleTo(&d) || w->objectName().startsWith(QStringLiteral("qt_")))
+            continue;
+        if (qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QLabel*>(w) || qobject_cast<QStatusBar*>(w) || qobject_cast<TPaintBoxEx*>(w))
+            out.emplace_back(w, QRect(w->mapTo(&d, QPoint(0, 0)), w->size()));
+    }
+    return out;
+}
+
+// A maximised window on a 1024 x 768 screen with a 40-pixel task bar is 1024 x 728 with its
+// frame, about 700 inside it: the views give up height, and every field, button and result,
+// the second result row and the status bar included, stays inside the window, apart from the
+// others. The overview is fitted to its view's new height.
+TEST_F(DefImg, ShortWindowKeepsEveryControlAndResultInside)
+{
+    TFrm_DefImg probe;
+    EXPECT_LE(probe.minimumSizeHint().height(), 700);
+    def.imagePath = writeRaster(dir, "tall.png", 1000, 3000);
+    for (int height : {740, 700, 660}) {
+        SCOPED_TRACE(height);
+        run(def, [&](TFrm_DefImg* d) {
+            d->setWindowState(Qt::WindowNoState);
+            d->resize(1024, height);
+            QApplication::processEvents();
+            ASSERT_EQ(d->height(), height);
+            const auto all = readAndPressed(*d);
+            for (size_t i = 0; i < all.size(); ++i) {
+                const std::string name = all[i].first->objectName().toStdString();
+                EXPECT_TRUE(d->rect().contains(all[i].second)) << name;
+                for (size_t j = i + 1; j < all.size(); ++j) {
+                    if (all[i].first->parentWidget() == all[j].first->parentWidget()) {
+                        EXPECT_FALSE(all[i].second.intersects(all[j].second))
+                            << name << " over " << all[j].first->objectName().toStdString();
+                    }
+                }
+            }
+            for (QWidget* w : std::initializer_list<QWidget*>{d->Button3, d->Button4, d->L_SLen, d->L_SAng,
+                                                              d->L_RotAng, d->StatusBar1})
+                EXPECT_TRUE(d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())))
+                    << w->objectName().toStdString();
+            // The second result row lies below the first and above the status bar.
+            EXPECT_GT(d->L_SLen->mapTo(d, QPoint(0, 0)).y(), d->L_ILen->mapTo(d, QPoint(0, 0)).y());
+            EXPECT_LE(d->L_SLen->mapTo(d, QPoint(0, d->L_SLen->height())).y(), d->StatusBar1->y());
+            const int viewHeight = d->PaintBoxEx3->height();
+            if (height <= 700) {
+                EXPECT_LT(viewHeight, 190);
+            }
+            EXPECT_GE(viewHeight, 120);
+            EXPECT_EQ(d->PaintBoxEx2->height(), viewHeight);
+            // The sheet is taller than wide: its overview takes 0.9 of the view's height.
+            EXPECT_DOUBLE_EQ(d->overviewScale, 0.9 * viewHeight / 3000);
+            const QRect r = d->overviewRect;
+            EXPECT_TRUE(d->PaintBoxEx3->rect().contains(r));
+            EXPECT_EQ(d->overview.height(), r.bottom() - r.top());
+            EXPECT_EQ(d->overview.height(), static_cast<int>(3000 * d->overviewScale));
+        });
+    }
+}
+
+// On a large screen the column keeps its design: views 254 x 190 at 2 and 194, the groups from
+// 388, the buttons at 682; below them the window is empty.
+TEST_F(DefImg, TallWindowKeepsTheDesignedColumn)
+{
+    TFrm_DefImg d;
+    d.resize(1600, 1000);
+    d.show();
+    QApplication::processEvents();
+    QWidget* column = d.findChild<QWidget*>(QStringLiteral("Panel1"));
+    ASSERT_NE(column, nullptr);
+    auto at = [column](QWidget* w) { return QRect(w->mapTo(column, QPoint(0, 0)), w->size()); };
+    const int viewX = (column->width() - 254) / 2;
+    EXPECT_EQ(at(d.PaintBoxEx2), QRect(viewX, 2, 254, 190));
+    EXPECT_EQ(at(d.PaintBoxEx3), QRect(viewX, 194, 254, 190));
+    const std::pair<const char*, int> tops[] = {{"GroupBox1", 388}, {"GroupBox2", 466}, {"GroupBox3", 544},
+                                                {"GroupBox4", 604}, {"Button4", 682}, {"Button3", 682}};
+    for (auto [name, top] : tops) {
+        QWidget* w = column->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(at(w).top(), top) << name;
+    }
+    EXPECT_EQ(at(d.Button3), QRect(140, 682, 90, 28));
+}
+
 // Plane coordinates such as -123456.789 show whole in the face the fields are drawn in, as do
 // the longest numbers of the other fields; the groups' controls stay apart and inside them.
 TEST_F(DefImg, NumericFieldsShowTheirLongestNumbersWhole)
@@ -343,7 +537,8 @@ TEST_F(DefImg, NumericFieldsShowTheirLongestNumbersWhole)
     QWidget* column = d.findChild<QWidget*>(QStringLiteral("Panel1"));
     ASSERT_NE(column, nullptr);
     for (QGroupBox* g : column->findChildren<QGroupBox*>()) {
-        EXPECT_TRUE(column->rect().contains(g->geometry())) << g->objectName().toStdString();
+        EXPECT_TRUE(column->rect().contains(QRect(g->mapTo(column, QPoint(0, 0)), g->size())))
+            << g->objectName().toStdString();
         const QList<QWidget*> parts = g->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         for (qsizetype i = 0; i < parts.size(); ++i) {
             EXPECT_TRUE(g->rect().contains(parts[i]->geometry())) << parts[i]->objectName().toStdString();
@@ -378,7 +573,7 @@ TEST_F(DefImg, ViewsShowTheMarkersAndTheFrame)
     });
 }
 
-// Numbers typed far beyond any raster saturate: the views (the loupe doubles a position's
+// Coordinates typed far beyond any raster saturate: the views (the loupe doubles a position's
 // distance from the mouse point) draw without overflow, and "確定" hands over, and the Def
 // file keeps, the saturated value rather than a wrapped one.
 TEST_F(DefImg, TypedNumbersBeyondTheIntRangeSaturate)
@@ -401,7 +596,6 @@ TEST_F(DefImg, TypedNumbersBeyondTheIntRangeSaturate)
         edited.imagePath = def.imagePath;
         const int result = run(edited, [&](TFrm_DefImg* d) {
             (d->*c.field)->setText(QString::fromLatin1(c.typed));
-            d->CB_ZScale->setEditText(QStringLiteral("99999999999"));
             moveMouse(d->PaintBoxEx1, 100, 100);
             d->PaintBoxEx1->grab();
             d->PaintBoxEx2->grab();
@@ -410,13 +604,11 @@ TEST_F(DefImg, TypedNumbersBeyondTheIntRangeSaturate)
         });
         ASSERT_EQ(result, 2);
         EXPECT_EQ(edited.*c.stored, c.expected);
-        EXPECT_EQ(edited.scale, kSatIntLimit);
         ASSERT_EQ(imgDefWrite(edited), 1);
         TImgDef reread;
         reread.imagePath = edited.imagePath;
         ASSERT_EQ(imgDefRead(reread), 1);
         EXPECT_EQ(reread.*c.stored, c.expected);
-        EXPECT_EQ(reread.scale, kSatIntLimit);
     }
 }
 

@@ -10,15 +10,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -113,7 +117,8 @@ TEST_F(DefSakuzu, FormShowsTheListAndStartsAtTheFirstRowEachOpening)
     a.current = 2;
     int result = runDialog(0, [&] {
         EXPECT_EQ(Frm_DefSakuzu->windowTitle(), QStringLiteral("作図設定"));
-        EXPECT_EQ(Frm_DefSakuzu->size(), QSize(434, 394));
+        EXPECT_EQ(Frm_DefSakuzu->height(), 394);
+        EXPECT_GE(Frm_DefSakuzu->width(), 434);
         QTableWidget* g = child<QTableWidget>("StringGrid1");
         ASSERT_EQ(g->rowCount(), 3);
         EXPECT_EQ(g->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("線種"));
@@ -148,6 +153,47 @@ TEST_F(DefSakuzu, FormShowsTheListAndStartsAtTheFirstRowEachOpening)
     // Reopened: the first row again.
     runDialog(0, [&] { EXPECT_EQ(a.current, 0); });
     EXPECT_EQ(a.current, 0);
+}
+
+// The grid's titles ("コード") and the style names ("一点鎖線") show whole in the grid's own
+// font; its five columns show without scrolling sideways, and the form has grown so that the
+// row's fields and "終了" stand beside and below it, inside the form.
+TEST_F(DefSakuzu, GridColumnsFitTheirTitlesAndStyleNames)
+{
+    runDialog(0, [] {
+        QTableWidget* g = child<QTableWidget>("StringGrid1");
+        QHeaderView* h = g->horizontalHeader();
+        const QFontMetrics titleFont(h->font()), cellFont(g->font());
+        const int titleMargins = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        const int cellMargins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        int columns = 0;
+        for (int c = 0; c < g->columnCount(); ++c) {
+            const QString title = g->model()->headerData(c, Qt::Horizontal).toString();
+            EXPECT_GE(g->columnWidth(c), titleFont.horizontalAdvance(title) + titleMargins) << title.toStdString();
+            columns += g->columnWidth(c);
+        }
+        QComboBox* styles = child<QComboBox>("CB_Style");
+        for (int i = 0; i < styles->count(); ++i)
+            EXPECT_GE(g->columnWidth(4), cellFont.horizontalAdvance(styles->itemText(i)) + cellMargins)
+                << styles->itemText(i).toStdString();
+        EXPECT_GE(g->columnWidth(0), cellFont.horizontalAdvance(QStringLiteral("9999")) + cellMargins);
+        EXPECT_LE(columns, g->viewport()->width());
+        // The design's widths where they suffice: the name keeps its 103.
+        EXPECT_EQ(g->columnWidth(1), 103);
+        const QRect form = Frm_DefSakuzu->rect();
+        auto place = [](QWidget* w) { return QRect(w->mapTo(Frm_DefSakuzu, QPoint(0, 0)), w->size()); };
+        for (const char* name : {"ED_Code", "ED_Name", "ST_Col", "CB_Width", "CB_Style", "Btn_LayModify",
+                                 "Btn_LayDel", "Btn_LayAdd", "Btn_Exit"}) {
+            QWidget* w = child<QWidget>(name);
+            EXPECT_TRUE(form.contains(place(w))) << name;
+            EXPECT_FALSE(place(w).intersects(place(g))) << name;
+        }
+        EXPECT_GT(place(child<QWidget>("ED_Code")).left() - 56, place(g).right());
+        if (const char* shots = std::getenv("NURIVO_SHOT_DIR")) {
+            QTest::qWait(100);
+            Frm_DefSakuzu->screen()->grabWindow(0).save(QString::fromLocal8Bit(shots) + "/defsakuzu.png");
+        }
+    });
 }
 
 // The numbers of both pages show whole in their fields: codes, widths, sizes in millimetres.
@@ -318,8 +364,9 @@ TEST_F(DefSakuzu, DrawingSettingsShownInMillimetresAndStoredInTenths)
     const SettingsCase cases[] = {
         {30, "3.0", "3.0", 30},
         {25, "2.5", "2.55", 25},
-        {7, "0.7", "x", 0},
-        {123, "12.3", " 4.99mm", 49},
+        {7, "0.7", "0.1", 1},
+        {123, "12.3", " 4.99 ", 49},
+        {11890, "1189.0", "1189.05", 11890},
     };
     for (const SettingsCase& c : cases) {
         cfgSetInt(kxTextSize, c.stored);
@@ -348,32 +395,46 @@ TEST_F(DefSakuzu, DrawingSettingsShownInMillimetresAndStoredInTenths)
     }
 }
 
-// A size beyond the int range stops at the saturation limit; forms that are no decimal number
-// store 0; a width beyond it leaves room for the style's hundreds.
-TEST_F(DefSakuzu, TypedNumbersSaturateAndOnlyDecimalsAreNumbers)
+// A size is wholly a number from 0.1 mm to the 1189 mm of the largest paper's long side: any
+// other is refused with its field's name, the field shows the setting again, and nothing of the
+// page is stored, the sizes before and after it, the font and the tolerance included.
+TEST_F(DefSakuzu, SizesOutsideTheRangeAreRefusedAndNothingIsStored)
 {
-    struct Case {
-        const char* typed;
-        int tenths;
-    };
-    const Case cases[] = {
-        {"1e12", kSatIntLimit}, {"-1e12", -kSatIntLimit}, {"3e9", kSatIntLimit},
-        {"nan", 0},             {"inf", 0},               {"0x10", 0},
-        {"1e999", 0},
-    };
-    for (const Case& c : cases) {
-        cfgSetInt(kxTextSize, 30);
-        cfgSetInt(kxSArrowSize, 30);
-        cfgSetInt(kxEArrowSize, 30);
-        runDialog(0, [&] {
-            for (const char* field : {"ED_TxtSize", "ED_SArrSize", "ED_EArrSize"})
-                setText(field, QString::fromLatin1(c.typed));
-            click("Btn_Modify4");
-        });
-        for (int slot : {kxTextSize, kxSArrowSize, kxEArrowSize})
-            EXPECT_EQ(cfgGetInt(slot), c.tenths) << c.typed << " slot " << slot;
-    }
-
+    const char* typed[] = {"2147483648", "1e12", "1189.1", "-1", "-1e12", "0", "0.09", "nan",
+                           "inf",        "0x10", "1e999",  "x",  "",      "4.99mm"};
+    const struct {
+        const char* name;
+        const char* what;
+        const char* shown; // the setting, shown again
+    } fields[] = {{"ED_TxtSize", "文字・番号", "3.0"}, {"ED_SArrSize", "起点円", "2.5"}, {"ED_EArrSize", "終点矢印", "2.0"}};
+    cfgSetInt(kxTextSize, 30);
+    cfgSetInt(kxSArrowSize, 25);
+    cfgSetInt(kxEArrowSize, 20);
+    cfgSetInt(kxFontType, 0);
+    cfgSetInt(kxVtxVal, 3);
+    std::vector<std::string> expected;
+    runDialog(0, [&] {
+        for (const auto& f : fields) {
+            for (const char* t : typed) {
+                SCOPED_TRACE(std::string(f.name) + " " + t);
+                setText("ED_TxtSize", QStringLiteral("5.0"));
+                setText("ED_SArrSize", QStringLiteral("6.0"));
+                setText("ED_EArrSize", QStringLiteral("7.0"));
+                setText(f.name, QString::fromLatin1(t));
+                child<QRadioButton>("RB_DSP_M")->setChecked(true);
+                child<QComboBox>("CB_VtxVal")->setCurrentIndex(9);
+                click("Btn_Modify4");
+                EXPECT_EQ(cfgGetInt(kxTextSize), 30);
+                EXPECT_EQ(cfgGetInt(kxSArrowSize), 25);
+                EXPECT_EQ(cfgGetInt(kxEArrowSize), 20);
+                EXPECT_EQ(cfgGetInt(kxFontType), 0);
+                EXPECT_EQ(cfgGetInt(kxVtxVal), 3);
+                EXPECT_EQ(child<QLineEdit>(f.name)->text(), QString::fromLatin1(f.shown));
+                expected.push_back(std::string(f.what) + "「" + t + "」は使えません。０．１から１１８９までの数値を入力してください。");
+            }
+        }
+    });
+    EXPECT_EQ(messages(), expected);
 }
 
 // The width and the style share lineCode (style × 100 + width): a typed width outside 0..99

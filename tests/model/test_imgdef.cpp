@@ -39,7 +39,7 @@ TEST(ImgDefFile, MissingFileGivesDefaults)
     struct Case {
         int fileDpi;
         int dpi;
-    } cases[] = {{0, 200}, {-5, 200}, {400, 400}};
+    } cases[] = {{0, 200}, {-5, 200}, {400, 400}, {1000001, 200}};
     for (const Case& c : cases) {
         TImgDef def;
         def.imagePath = dir.file("sheet.tif");
@@ -136,6 +136,50 @@ TEST(ImgDefFile, ShortOrDamagedLinesKeepEarlierValues)
     EXPECT_EQ(def.worldX2, 100.0);
     EXPECT_EQ(def.worldY2, -100.0);
     EXPECT_EQ(def.frameX1, 100); // no fifth line
+}
+
+// A Def file made elsewhere with a resolution or scale no sheet has: that field takes the
+// default of a sheet without a Def file (the raster's own resolution, else 200; scale 1000);
+// the fields beside it, and the ends of the range, are read as they stand.
+TEST(ImgDefFile, ResolutionOrScaleOutOfRangeTakesTheDefault)
+{
+    testutil::TempDir dir;
+    struct Case {
+        const char* line;
+        int fileDpi;
+        int dpi, scale;
+    } cases[] = {
+        {"0 0 640 480", 0, 200, 1000},
+        {"-1 -1 640 480", 300, 300, 1000},
+        {"268435456 268435456 640 480", 0, 200, 1000},
+        {"99999999999 2500 640 480", 400, 400, 2500},
+        {"4294967496 4294968296 640 480", 0, 200, 1000}, // 2^32 + 200 and 2^32 + 1000: no wrap
+        {"1000001 -2147483648 640 480", 2000000, 200, 1000}, // nor a raster's own beyond range
+        {"1 1000000 640 480", 0, 1, 1000000},
+        {"1000000 1 640 480", 0, 1000000, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testutil::writeBytes(dir.file("a.Def"), std::string("a.tif\r\n") + c.line + "\r\n1 2 3 4\r\n");
+        TImgDef def;
+        def.imagePath = dir.file("a.tif");
+        ASSERT_EQ(imgDefRead(def, [&](const std::string&) { return c.fileDpi; }), 1);
+        EXPECT_EQ(def.dpi, c.dpi);
+        EXPECT_EQ(def.scale, c.scale);
+        EXPECT_EQ(def.width, 640);
+        EXPECT_EQ(def.height, 480);
+        EXPECT_EQ(def.imgX2, 3);
+    }
+    // A line without them keeps the caller's values, unless no sheet has those either.
+    testutil::writeBytes(dir.file("a.Def"), "a.tif\r\n400\r\n");
+    TImgDef def;
+    def.imagePath = dir.file("a.tif");
+    def.scale = 2500;
+    ASSERT_EQ(imgDefRead(def), 1);
+    EXPECT_EQ(std::pair(def.dpi, def.scale), std::pair(400, 2500));
+    def.scale = 0;
+    ASSERT_EQ(imgDefRead(def), 1);
+    EXPECT_EQ(std::pair(def.dpi, def.scale), std::pair(400, 1000));
 }
 
 TEST(ImgDefFile, UnwritableFileGivesZero)
