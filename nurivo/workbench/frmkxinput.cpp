@@ -52,7 +52,9 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -116,6 +118,29 @@ QCheckBox* makeCheck(QWidget* parent, const char* name, const char* caption, boo
     c->setChecked(on);
     return c;
 }
+
+} // namespace
+
+void actOnChoice(QAbstractButton* button, QObject* context, std::function<void()> act)
+{
+    // Set by a change of the state and cleared by a press, so that the click which made the
+    // change does not act a second time.
+    auto changed = std::make_shared<bool>(false);
+    QObject::connect(button, &QAbstractButton::pressed, context, [changed] { *changed = false; });
+    QObject::connect(button, &QAbstractButton::toggled, context, [button, changed, act](bool on) {
+        *changed = true;
+        // A radio button is chosen by being checked; the one that loses the check is not.
+        const bool exclusive = button->group() ? button->group()->exclusive() : button->autoExclusive();
+        if (on || !exclusive)
+            act();
+    });
+    QObject::connect(button, &QAbstractButton::clicked, context, [changed, act] {
+        if (!std::exchange(*changed, false))
+            act();
+    });
+}
+
+namespace {
 
 // A reduction that fails is named with its step and its reason; the next step still runs.
 void reduceGuarded(const char* step, const Bitmap& raster, int width, int height, Bitmap& target)
@@ -273,10 +298,13 @@ TFrm_KXInput::TFrm_KXInput(QWidget* owner) : QDialog(owner)
         rb->setProperty("Tag", m.tag);
         modeGroup->addButton(rb, m.tag);
         modeGrid->addWidget(rb, m.row, m.col);
-        connect(rb, &QRadioButton::clicked, this, &TFrm_KXInput::RB_AutoAreaClick);
         *m.field = rb;
     }
     RB_PolyGon2->setChecked(true);
+    for (const ModeButton& m : modes) {
+        QRadioButton* rb = *m.field;
+        actOnChoice(rb, this, [this, rb] { RB_AutoAreaClick(rb); });
+    }
     auto* bandRow = new QHBoxLayout();
     bandRow->setSpacing(4);
     CB_Oresen = makeCheck(GB_Sakuzu, "CB_Oresen", "折れ線", false);
@@ -290,7 +318,7 @@ TFrm_KXInput::TFrm_KXInput(QWidget* owner) : QDialog(owner)
     bandRow->addWidget(new QLabel(QStringLiteral("mm"), GB_Sakuzu));
     bandRow->addStretch(1);
     modeGrid->addLayout(bandRow, 4, 0, 1, 3);
-    connect(CB_Oresen, &QCheckBox::clicked, this, &TFrm_KXInput::CB_OresenClick);
+    actOnChoice(CB_Oresen, this, [this] { CB_OresenClick(); });
     connect(CB_LayName, &QComboBox::activated, this, [this](int) { CB_LayNameChange(); });
     modeColLay->addWidget(GB_Sakuzu, 1);
     topLay->addWidget(modeCol);
@@ -432,7 +460,8 @@ TFrm_KXInput::TFrm_KXInput(QWidget* owner) : QDialog(owner)
         sg->addWidget(rb, i / 2, i % 2);
     }
     scaleGroup_->button(3)->setChecked(true);
-    connect(scaleGroup_, &QButtonGroup::idClicked, this, [this](int) { RG_ScaleClick(); });
+    for (QAbstractButton* rb : scaleGroup_->buttons())
+        actOnChoice(rb, this, [this] { RG_ScaleClick(); });
     gd->addWidget(RG_Scale);
     CB_DrawName = makeCheck(gbShow, "CB_DrawName", "名称表示", true);
     gd->addWidget(CB_DrawName);
@@ -451,7 +480,8 @@ TFrm_KXInput::TFrm_KXInput(QWidget* owner) : QDialog(owner)
         pg->addWidget(rb, i / 2, i % 2);
     }
     paintGroup_->button(1)->setChecked(true);
-    connect(paintGroup_, &QButtonGroup::idClicked, this, [this](int) { OptionClick(); });
+    for (QAbstractButton* rb : paintGroup_->buttons())
+        actOnChoice(rb, this, [this] { OptionClick(); });
     gd->addWidget(RG_Paint);
     CB_Touka = makeCheck(gbShow, "CB_Touka", "透過", true);
     CB_ATSize = makeCheck(gbShow, "CB_ATSize", "矢印/文字サイズ調整", true);
@@ -463,7 +493,7 @@ TFrm_KXInput::TFrm_KXInput(QWidget* owner) : QDialog(owner)
     gd->addWidget(CB_DrawBack);
     gd->addWidget(CB_EdgeBlack);
     for (QCheckBox* c : {CB_DrawName, CB_Touka, CB_ATSize, CB_DrawBack, CB_EdgeBlack})
-        connect(c, &QCheckBox::clicked, this, &TFrm_KXInput::OptionClick);
+        actOnChoice(c, this, [this] { OptionClick(); });
     leftLay->addWidget(gbShow);
 
     auto* gbCoord = new QGroupBox(QStringLiteral("座標"), left);
@@ -608,8 +638,10 @@ int TFrm_KXInput::scaleIndex() const { return scaleGroup_->checkedId(); }
 
 void TFrm_KXInput::setScaleIndex(int index)
 {
-    if (QAbstractButton* b = scaleGroup_->button(index))
+    if (QAbstractButton* b = scaleGroup_->button(index)) {
+        const QSignalBlocker quiet(b);
         b->setChecked(true);
+    }
 }
 
 int TFrm_KXInput::paintIndex() const { return paintGroup_->checkedId(); }
@@ -985,12 +1017,10 @@ void TFrm_KXInput::Panel5DblClick()
 // ---------------------------------------------------------------------------------------
 // Drawing modes
 
-void TFrm_KXInput::RB_AutoAreaClick()
+void TFrm_KXInput::RB_AutoAreaClick(const QAbstractButton* button)
 {
-    const QObject* s = sender();
-    if (s == nullptr)
-        return;
-    modeClick(s->property("Tag").toInt());
+    if (button != nullptr)
+        modeClick(button->property("Tag").toInt());
 }
 
 void TFrm_KXInput::modeClick(int tag)
@@ -1009,7 +1039,11 @@ void TFrm_KXInput::CB_OresenClick()
     if (CB_Oresen->isChecked()) {
         inputSetDrawMode(23);
     } else {
-        RB_PolyGon2->setChecked(true);
+        // The polygon button only shows the mode, which is set right here.
+        {
+            const QSignalBlocker quiet(RB_PolyGon2);
+            RB_PolyGon2->setChecked(true);
+        }
         inputSetDrawMode(1);
     }
     inputResetState();

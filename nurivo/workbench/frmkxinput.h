@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class KXDraw;
+class QAbstractButton;
 class PData;
 class Canvas;
 class QAction;
@@ -35,6 +37,14 @@ int showKXInput(KXDraw* drawing);
 
 // Frees the drawing's loupe, raster, half and quarter bitmaps and clears the pointers.
 void inputFreeWorkBitmaps(KXDraw* drawing);
+
+// Runs `act` when the choice that `button` shows changes, whatever changed it: a click, an
+// arrow key, or the toggle that screen readers and outside drivers give through the
+// accessibility bus, which is no click. A radio button acts when it becomes checked, a check
+// box on every change; a click on the radio button already checked changes nothing and acts
+// all the same, as a click. One click acts once. A change the program makes under a
+// QSignalBlocker on the button does not act.
+void actOnChoice(QAbstractButton* button, QObject* context, std::function<void()> act);
 
 class TFrm_KXInput : public QDialog, public InputView {
     Q_OBJECT
@@ -99,7 +109,7 @@ public:
     // row "新規".
     QString cellText(int col, int row) const;
     int scaleIndex() const;
-    void setScaleIndex(int index); // no click effects
+    void setScaleIndex(int index); // without the effects of a choice
     int paintIndex() const;
 
     void inputSetupGridColumns();
@@ -139,7 +149,7 @@ public slots:
     void Btn_DspDetailClick();
     void CB_LayNameChange();
     void Panel5DblClick();
-    void RB_AutoAreaClick();
+    void RB_AutoAreaClick(const QAbstractButton* button); // the button's Tag is the mode
     void CB_OresenClick();
     void RG_ScaleClick();
     void OptionClick(); // CB_DrawName, CB_Touka, CB_DrawBack, RG_Paint, CB_ATSize

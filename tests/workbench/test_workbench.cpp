@@ -574,7 +574,10 @@ TEST_F(Workbench, ModeSelection)
     form.CB_Oresen->click(); // unticked: the polygon
     EXPECT_EQ(wb.drawTag, 1);
     EXPECT_TRUE(form.RB_PolyGon2->isChecked());
-    form.CB_Oresen->setChecked(true);
+    form.CB_Oresen->setChecked(true); // ticked by any means: the band
+    EXPECT_EQ(wb.drawTag, 23);
+    form.RB_PolyLine2->click(); // another mode, the band still ticked
+    EXPECT_EQ(wb.drawTag, 2);
     form.RB_PolyGon2->click(); // the polygon with the band ticked
     EXPECT_EQ(wb.drawTag, 23);
     emit form.CB_LayName->activated(0); // a layer change falls back to the polygon
