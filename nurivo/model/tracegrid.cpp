@@ -268,8 +268,6 @@ bool scanPoint(std::string_view line, int64_t& x, int64_t& y)
 
 bool startsWith(std::string_view line, std::string_view head) { return line.substr(0, head.size()) == head; }
 
-void reportGrowthFailure() { showMessage("端点認識の線分を読み込めません（メモリ不足）。"); }
-
 } // namespace
 
 void TraceGrid::FreeBlock::operator()(uint8_t* block) const { ::munmap(block, kBlockBytes); }
@@ -351,12 +349,11 @@ int polyReadRvl(const std::string& path, int height)
         // Coordinates of real sheets lie well inside the limit; farther ones are clipped.
         int cx = satToInt(x);
         int cy = satToInt(int64_t(height) - satToInt(y) - 1);
+        // A list that cannot grow ends the reading as any failure of memory does.
         if (havePrev) {
-            int before = grid.segCount;
-            if (polyAddSegment(px, py, cx, cy) == before) {
-                reportGrowthFailure();
-                break;
-            }
+            const int before = grid.segCount;
+            if (polyAddSegment(px, py, cx, cy) == before)
+                throw std::bad_alloc();
         }
         px = cx;
         py = cy;

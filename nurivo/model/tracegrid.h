@@ -49,12 +49,14 @@ struct TraceGrid {
 // 1; 0 (with a message, and no grid) when the memory for the grid cannot be had.
 int polyInit(int width, int height);
 // Appends the file's polylines, rows turned to count from the top (height - y - 1).
-// The segment count, 0 when the file cannot be opened.
+// The segment count, 0 when the file cannot be opened. Throws std::bad_alloc when the segment
+// list cannot grow; the segments read until then stay.
 int polyReadRvl(const std::string& path, int height);
 // The new count; the capacity doubles first when the list is full.
 int polyAddSegment(int x1, int y1, int x2, int y2);
 // Marks as ink the pixels of every segment drawn as a one-pixel line without its last pixel,
 // within the work bitmap's size (the pixels of the bitmap itself play no part). Result: mode.
+// When no memory is to be had for the cells, the grid is freed with a message.
 int polyGridFromBitmap(int mode, int bitmapWidth, int bitmapHeight);
 // Marks the polyline ends and the starts that do not join the previous segment; 1.
 int polyMarkVertices();

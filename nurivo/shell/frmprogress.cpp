@@ -1,12 +1,16 @@
 #include "frmprogress.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 TFormProgress* FormProgress = nullptr;
@@ -27,23 +31,82 @@ std::unique_ptr<TFormProgress>& openWindow()
     return window;
 }
 
+// How long progressOpen waits for the window system to show the new window; a window manager
+// maps one well within it.
+constexpr int showWaitMs = 400;
+
+#if QT_CONFIG(xcb)
+// The parts of libxcb used here. The platform plugin has libxcb loaded already; they are taken
+// from it, so that the programs link no X library of their own.
+struct XcbCalls {
+    struct Cookie {
+        unsigned int sequence;
+    };
+    int (*flush)(xcb_connection_t*) = nullptr;
+    Cookie (*getWindowAttributes)(xcb_connection_t*, uint32_t window) = nullptr;
+    void* (*getWindowAttributesReply)(xcb_connection_t*, Cookie, void** error) = nullptr;
+
+    XcbCalls()
+    {
+        QLibrary xcb(QStringLiteral("xcb"), 1);
+        flush = reinterpret_cast<decltype(flush)>(xcb.resolve("xcb_flush"));
+        getWindowAttributes = reinterpret_cast<decltype(getWindowAttributes)>(xcb.resolve("xcb_get_window_attributes"));
+        getWindowAttributesReply =
+            reinterpret_cast<decltype(getWindowAttributesReply)>(xcb.resolve("xcb_get_window_attributes_reply"));
+    }
+};
+
+const XcbCalls& xcbCalls()
+{
+    static const XcbCalls calls;
+    return calls;
+}
+
+xcb_connection_t* xConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+#endif
+
 // Sends what has been painted to the X server at once. Qt's flush of a window does not always
 // send its requests (a window in the window manager's resize handshake keeps them back until
-// the event loop runs), and the step that reports progress keeps the loop from running. The
-// platform plugin has libxcb loaded already; xcb_flush is taken from it so that the programs
-// link no X library of their own.
+// the event loop runs), and the step that reports progress keeps the loop from running.
 void flushWindowSystem()
 {
 #if QT_CONFIG(xcb)
-    using FlushFn = int (*)(xcb_connection_t*);
-    static const FlushFn flush = [] {
-        QLibrary xcb(QStringLiteral("xcb"), 1);
-        return reinterpret_cast<FlushFn>(xcb.resolve("xcb_flush"));
-    }();
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        if (xcb_connection_t* connection = x11->connection(); connection && flush)
-            flush(connection);
-    }
+    if (xcb_connection_t* connection = xConnection(); connection && xcbCalls().flush)
+        xcbCalls().flush(connection);
+#endif
+}
+
+// Whether the window system shows the window now. The X server is asked directly (its answer
+// takes one round trip), so that no event of the program is handled: the event loop would run
+// other windows' timers and deferred calls in the middle of a step. Other window systems, the
+// offscreen one of the tests among them, show a window as soon as it is shown.
+bool windowSystemShows(QWidget& window)
+{
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = xConnection();
+    const XcbCalls& xcb = xcbCalls();
+    if (connection == nullptr)
+        return true;
+    if (!xcb.getWindowAttributes || !xcb.getWindowAttributesReply)
+        return false;
+    void* error = nullptr;
+    auto* reply = static_cast<const uint8_t*>(
+        xcb.getWindowAttributesReply(connection, xcb.getWindowAttributes(connection, uint32_t(window.winId())), &error));
+    std::free(error);
+    if (reply == nullptr)
+        return false;
+    // The map state of the GetWindowAttributes reply, byte 26 of the protocol's layout; 2 is
+    // viewable: the window and its frame are mapped.
+    const bool viewable = reply[26] == 2;
+    std::free(const_cast<uint8_t*>(reply));
+    return viewable;
+#else
+    (void)window;
+    return true;
 #endif
 }
 
@@ -86,10 +149,24 @@ TFormProgress::TFormProgress(QWidget* owner)
 
 TFormProgress::~TFormProgress() = default;
 
+bool TFormProgress::paintWhenShown()
+{
+    // Qt paints a window once it has heard from the window system that the window shows,
+    // which takes the event loop; the steps keep it from running.
+    if (testAttribute(Qt::WA_Mapped))
+        return true;
+    if (!isVisible() || !windowSystemShows(*this))
+        return false;
+    setAttribute(Qt::WA_Mapped);
+    repaint();
+    return true;
+}
+
 void TFormProgress::showStep(int position, const QString& text)
 {
     ProgressBar1->setValue(position);
     StatusBar1->showMessage(text);
+    paintWhenShown(); // a window that came up late is painted whole
     ProgressBar1->repaint();
     StatusBar1->repaint();
     flushWindowSystem();
@@ -127,6 +204,13 @@ void progressOpen(int maximum, const std::string& caption)
     window->ProgressBar1->setValue(0);
     window->StatusBar1->clearMessage();
     window->show();
+    // Painted before the first step reports to it: the window manager maps a new window a
+    // moment after the show.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->paintWhenShown() && waited.elapsed() < showWaitMs)
+        QThread::msleep(2);
+    flushWindowSystem();
 }
 
 void progressStep(int position, const std::string& text)

@@ -20,8 +20,12 @@ public:
 
     // Sets the bar and the status text and paints both at once. The long step that reports
     // here keeps the event loop from running, so waiting for a later repaint would show
-    // nothing until the step is over; no input is handled meanwhile.
+    // nothing until the step is over; no input or other event is handled meanwhile.
     void showStep(int position, const QString& text);
+
+    // Paints the whole window once the window system shows it, without the event loop having
+    // heard so; true when it is painted on screen (or was already).
+    bool paintWhenShown();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -34,8 +38,9 @@ private:
 // The open window of nurivo (or trelvex's main form); null when none is open.
 extern TFormProgress* FormProgress;
 
-// Opens a new window with the caption, the bar at 0 of `maximum` and an empty status text.
-// One window at a time: a window still open is closed first.
+// Opens a new window with the caption, the bar at 0 of `maximum` and an empty status text, and
+// waits a moment (handling no event) for the window system to show it, so that it is painted
+// before the first step. One window at a time: a window still open is closed first.
 void progressOpen(int maximum, const std::string& caption);
 // Sets the bar and the status text of the open window; does nothing when none is open.
 void progressStep(int position, const std::string& text);

@@ -47,22 +47,46 @@ bool fileExists(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-// The recognised line work read into the trace grid of a raster of w x h, in the order that
-// the progress steps name. `reached` counts the parts begun: 1 reading, 2 the grid, 3 the ends.
-void buildTraceGrid(const std::string& rvlPath, int w, int h, int& reached)
+// The recognised line work of a raster of w x h read into the trace grid, in the stages that
+// the progress steps name: the reading, the grid, the ends. A failure of one ends the work: a
+// reading that runs out of memory throws with the segments read so far kept, a grid without
+// memory for its cells is freed with a message.
+std::vector<WorkBeside::Stage> lineWorkStages(const std::string& rvlPath, int w, int h)
 {
-    reached = 0;
-    if (polyInit(w, h) == 0)
-        return;
-    reached = 1;
-    polyReadRvl(rvlPath, h);
-    reached = 2;
-    polyGridFromBitmap(1, w, h);
-    reached = 3;
-    polyMarkVertices();
+    return {
+        [rvlPath, w, h] {
+            if (polyInit(w, h) == 0)
+                return false;
+            polyReadRvl(rvlPath, h);
+            return true;
+        },
+        [w, h] {
+            polyGridFromBitmap(1, w, h);
+            return polyGetGrid().made;
+        },
+        [] { return polyMarkVertices() != 0; },
+    };
 }
 
+// The steps reported ahead of the stages of the line work.
+void lineWorkStep(std::size_t stage)
+{
+    if (stage == 1)
+        progressStep(4, "計算処理１実行中");
+    else if (stage == 2)
+        progressStep(5, "計算処理２実行中");
+}
+
+std::thread startThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+BesideThreadStarter besideThreadStarter = startThread;
+
 } // namespace
+
+BesideThreadStarter setBesideThreadStarter(BesideThreadStarter starter)
+{
+    return std::exchange(besideThreadStarter, starter ? starter : startThread);
+}
 
 // The messages of a WorkBeside's work, on its thread; null on every other.
 thread_local std::vector<std::string>* heldMessages = nullptr;
@@ -81,11 +105,36 @@ HoldMessagesBeside::HoldMessagesBeside()
 
 HoldMessagesBeside::~HoldMessagesBeside() { setMessageSink(std::move(previous_)); }
 
-WorkBeside::WorkBeside(std::function<void()> work) : work_(std::move(work))
+void runStages(const std::vector<WorkBeside::Stage>& stages, const WorkBeside::BeforeStage& before)
 {
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+        if (before)
+            before(i);
+        if (!stages[i]())
+            return;
+    }
+}
+
+WorkBeside::WorkBeside(std::function<void()> work)
+    : stages_{[work = std::move(work)] {
+          work();
+          return true;
+      }}
+{
+    start();
+}
+
+WorkBeside::WorkBeside(std::vector<Stage> stages) : stages_(std::move(stages)) { start(); }
+
+void WorkBeside::start()
+{
+    outcomes_.resize(stages_.size());
     try {
-        thread_ = std::thread([this] { run(); });
+        thread_ = besideThreadStarter([this] { run(); });
     } catch (const std::system_error&) {
+        outcomes_.clear(); // no thread: the stages run in finish()
+    } catch (const std::bad_alloc&) {
+        outcomes_.clear();
     }
 }
 
@@ -95,29 +144,43 @@ void WorkBeside::wait()
         thread_.join();
 }
 
-void WorkBeside::finish()
+void WorkBeside::finish(const BeforeStage& before)
 {
-    if (thread_.joinable())
-        thread_.join();
-    else if (work_)
-        std::exchange(work_, nullptr)(); // on this thread: its messages are shown as they come
-    for (const std::string& m : messages_)
-        showMessage(m);
-    messages_.clear();
-    if (std::exception_ptr failure = std::exchange(failure_, nullptr))
-        std::rethrow_exception(failure);
+    wait();
+    const std::vector<Stage> stages = std::exchange(stages_, {});
+    if (outcomes_.empty()) {
+        runStages(stages, before); // on this thread: its messages are shown as they come
+        return;
+    }
+    const std::vector<Outcome> outcomes = std::exchange(outcomes_, {});
+    for (std::size_t i = 0; i < outcomes.size() && outcomes[i].ran; ++i) {
+        if (before)
+            before(i);
+        for (const std::string& m : outcomes[i].messages)
+            showMessage(m);
+        if (outcomes[i].failure)
+            std::rethrow_exception(outcomes[i].failure);
+        if (!outcomes[i].goOn)
+            return;
+    }
 }
 
 void WorkBeside::run()
 {
-    heldMessages = &messages_;
-    try {
-        work_();
-    } catch (...) {
-        failure_ = std::current_exception();
+    for (std::size_t i = 0; i < stages_.size(); ++i) {
+        Outcome& o = outcomes_[i];
+        o.ran = true;
+        heldMessages = &o.messages;
+        try {
+            o.goOn = stages_[i]();
+        } catch (...) {
+            o.failure = std::current_exception();
+            o.goOn = false;
+        }
+        heldMessages = nullptr;
+        if (!o.goOn)
+            break;
     }
-    heldMessages = nullptr;
-    work_ = nullptr;
 }
 
 void traceAnalyseInfo(KXDraw* drawing, int useTrace)
@@ -145,10 +208,10 @@ void traceAnalyseInfo(KXDraw* drawing, int useTrace)
                 drawing->pdata[i]->PD_LoadFile(drawing->zkiPath[i], i);
         }
     });
-    int headerW = 0, headerH = 0, linesReached = 0;
+    int headerW = 0, headerH = 0;
     std::optional<WorkBeside> lines;
     if (useLines && imgGetFileSize(imagePath, headerW, headerH))
-        lines.emplace([&] { buildTraceGrid(drawing->rvlPath, headerW, headerH, linesReached); });
+        lines.emplace(lineWorkStages(drawing->rvlPath, headerW, headerH));
 
     // 2. The placeholder fills the raster until the real one replaces it.
     imgLoadToBitmap(placeholderImagePath, raster);
@@ -184,23 +247,13 @@ void traceAnalyseInfo(KXDraw* drawing, int useTrace)
                 if (headerW != w || headerH != h)
                     lines.reset(); // a grid of a size not used: what it said or threw goes too
             }
-            if (!lines) {
-                // The grid only needs the raster's size: no scratch bitmap is made.
-                if (polyInit(w, h) == 0)
-                    return;
-                polyReadRvl(drawing->rvlPath, h);
-                progressStep(4, "計算処理１実行中");
-                polyGridFromBitmap(1, w, h);
-                progressStep(5, "計算処理２実行中");
-                polyMarkVertices();
-                return;
-            }
-            // Made beside the decode: the steps it reached are shown, then what it said.
-            if (linesReached >= 2)
-                progressStep(4, "計算処理１実行中");
-            if (linesReached >= 3)
-                progressStep(5, "計算処理２実行中");
-            lines->finish();
+            // Made beside the decode or now, the stages come out with their steps in order,
+            // and a failure ends them where it happened. The grid only needs the raster's
+            // size: no scratch bitmap is made.
+            if (lines)
+                lines->finish(lineWorkStep);
+            else
+                runStages(lineWorkStages(drawing->rvlPath, w, h), lineWorkStep);
         });
     } else {
         polyFree();

@@ -11,7 +11,30 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
+
+// Memory running out on demand: once armed, the next request of exactly that many bytes fails.
+namespace {
+std::atomic<std::size_t> failRequestOf{0};
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    std::size_t armed = size;
+    if (size != 0 && failRequestOf.compare_exchange_strong(armed, 0))
+        throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -20,6 +43,7 @@ using wbtest::Sheet;
 // Records every step the progress window paints: its bar position and its text.
 struct StepRecorder : QObject {
     std::vector<std::pair<int, std::string>> steps;
+    std::vector<std::string> log; // the steps as "bar text", in the order shown
     std::string caption;
     StepRecorder() { qApp->installEventFilter(this); }
     ~StepRecorder() override { qApp->removeEventFilter(this); }
@@ -29,8 +53,10 @@ struct StepRecorder : QObject {
             caption = FormProgress->windowTitle().toStdString();
             TFormProgress* w = FormProgress;
             connect(w->StatusBar1, &QStatusBar::messageChanged, this, [this, w](const QString& t) {
-                if (!t.isEmpty())
-                    steps.emplace_back(w->ProgressBar1->value(), t.toStdString());
+                if (t.isEmpty())
+                    return;
+                steps.emplace_back(w->ProgressBar1->value(), t.toStdString());
+                log.push_back(std::to_string(steps.back().first) + " " + steps.back().second);
             });
         }
         return false;
@@ -251,6 +277,101 @@ TEST(TraceAnalyse, FiguresReadBesideTheDecodeReportOnTheCallingThread)
     EXPECT_EQ(shown[0].first, "複雑すぎる");
     EXPECT_EQ(shown[0].second, std::this_thread::get_id());
     EXPECT_EQ(sheet.store().PD_GetCount(), 1);
+}
+
+// Refuses every WorkBeside its thread while it lives, as a system out of threads does.
+struct NoThreadBeside {
+    BesideThreadStarter previous = setBesideThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    ~NoThreadBeside() { setBesideThreadStarter(previous); }
+};
+
+// What an opening with recognised line work showed, its steps ("bar text") and its messages
+// ("! text") in the order shown, and what it left.
+struct Shown {
+    std::vector<std::string> log;
+    std::vector<uint8_t> cells;
+    int segments = 0;
+    int figures = 0;
+};
+
+Shown openShowing(Sheet& sheet, bool helperThreads)
+{
+    std::optional<NoThreadBeside> refused;
+    if (!helperThreads)
+        refused.emplace();
+    StepRecorder rec;
+    MessageSink before = setMessageSink([&](const std::string& t) { rec.log.push_back("! " + t); });
+    sheet.load(1);
+    setMessageSink(before);
+    return {rec.log, gridCells(), polyGetSegCount(), sheet.store().PD_GetCount()};
+}
+
+const std::vector<std::string> kSheetSteps = {"1 Image処理１実行中", "2 Image処理２-２実行中",
+                                              "2 Image処理２-１実行中", "2 Image処理２-３実行中",
+                                              "3 ワークファイル読込中"};
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The line work and the figures are read beside the decode when a thread is to be had, and
+// one after another when none is: the operator sees the same steps and messages in the same
+// order, and the same grid is built.
+TEST(TraceAnalyse, WithoutHelperThreadsTheStepsAndGridAreTheSame)
+{
+    Sheet sheet;
+    writeRvl(sheet.drawing.rvlPath);
+    // A figure too complex to label: its message comes with the figures, after "後処理".
+    std::string zki = "1 1\r\n0 25 0 0 0 0 0 0 0 0 0 0 z\r\n";
+    for (int i = 0; i <= 23; ++i)
+        zki += std::to_string(i * 10) + (i % 2 ? " 20\r\n" : " 0\r\n");
+    zki += "230 0\r\n";
+    testutil::writeBytes(sheet.drawing.zkiPath[0], zki);
+
+    const std::vector<std::string> want =
+        kSheetSteps + std::vector<std::string>{"4 計算処理１実行中", "4 計算処理２実行中", "4 後処理", "! 複雑すぎる"};
+    const Shown beside = openShowing(sheet, true);
+    const Shown alone = openShowing(sheet, false);
+    EXPECT_EQ(beside.log, want);
+    EXPECT_EQ(alone.log, want);
+    EXPECT_EQ(alone.cells, beside.cells);
+    EXPECT_EQ(alone.segments, 3);
+    EXPECT_EQ(alone.figures, 1);
+    EXPECT_EQ(polyGetCell(50, 300 - 10 - 1), traceInk);
+}
+
+// Memory that runs out while the line work is read ends that step: the failure is shown before
+// the grid's steps, which do not run; the segments read so far stay, no cell is marked, and the
+// figures are still loaded after "後処理".
+TEST(TraceAnalyse, MemoryRunningOutWhileReadingIsShownBeforeTheGridSteps)
+{
+    Sheet sheet;
+    std::string rvl = "PS\r\n";
+    for (int i = 0; i <= 1001; ++i) // 1001 segments: the 1001st doubles the list
+        rvl += std::to_string(10 + i % 300) + " " + std::to_string(20 + i / 300 * 40) + "\r\n";
+    testutil::writeBytes(sheet.drawing.rvlPath, rvl + "PE\r\n");
+    sheet.store().PD_AddPoly(0, wbtest::polygon("a", 1, 1, 5));
+    sheet.store().PD_SaveFile(sheet.drawing.zkiPath[0]);
+    sheet.store().PD_Clear();
+
+    const std::vector<std::string> want =
+        kSheetSteps + std::vector<std::string>{"! ワークファイル読込中: メモリが不足しています", "4 後処理"};
+    for (bool helperThreads : {true, false}) {
+        SCOPED_TRACE(helperThreads ? "beside the decode" : "one after another");
+        failRequestOf = 2000 * sizeof(TraceSeg);
+        const Shown shown = openShowing(sheet, helperThreads);
+        failRequestOf = 0;
+        EXPECT_EQ(shown.log, want);
+        EXPECT_EQ(shown.segments, 1000);
+        EXPECT_EQ(std::count(shown.cells.begin(), shown.cells.end(), uint8_t(traceEmpty)),
+                  std::ptrdiff_t(shown.cells.size()));
+        EXPECT_EQ(shown.figures, 1);
+        sheet.store().PD_Clear();
+    }
 }
 
 // The half is made when it is first shown, as the plain reduction makes it.
