@@ -1,7 +1,7 @@
 // A full print of an A0 sheet through the print form, against KXDraw::Draw of the same page
 // into a 32-bit image. The sheet: one bit, 13200 x 18700 (400 dpi, 1:500), the line work of the
-// data folder tiled over it, 5000 figures; the print: "9 A0縦" at 1:500 (drawn at 1:501, a
-// divisor of 1.002) to a 400 dpi PDF. Run once per mode, each in its own process:
+// data folder tiled over it, 5000 figures; the print: "9 A0縦" at 1:500 (a divisor of 1) to a
+// 400 dpi PDF. Run once per mode, each in its own process:
 //   bench_print pdf   DATA_DIR OUT.pdf
 //   bench_print image DATA_DIR
 // Prints the time of the page and the peak resident memory above the loaded drawing.
@@ -91,8 +91,8 @@ int main(int argc, char** argv)
         std::printf("pdf    divisor %.6g page %d x %d: %.0f ms, peak above loaded %.1f MB\n", kx.divisor, pageW,
                     pageH, ms, (peakKb - baseKb) / 1024.0);
     } else {
-        kx.SetDrawParams(1, -1, 2, -1, -1, -1, -1, 1, (kScale + 1.0) / kScale, kDpi * ((kScale + 1.0) / kScale) / kDpi,
-                         1.0, 1.0);
+        // The full print's ratio S / R and divisor I x r / dpi, at S = R and I = dpi.
+        kx.SetDrawParams(1, -1, 2, -1, -1, -1, -1, 1, 1.0, 1.0, 1.0, 1.0);
         kx.SetPrintLayout(0, 0, 1, -1, -1, -1);
         baseKb = statusKb("VmRSS:");
         resetPeak();

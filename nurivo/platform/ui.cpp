@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -18,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
 
@@ -273,6 +273,43 @@ void installMessageSink()
     setMessageSink([](const std::string& text) { ui::showMessage(text); });
 }
 
+namespace {
+
+// Texts of Qt's print dialog that Qt's Japanese translation lacks (the dialog gained them after
+// the translation was made), by Qt's context and English text.
+struct QtText {
+    const char* context;
+    const char* source;
+    const char* japanese;
+};
+constexpr QtText kQtTextsLacking[] = {
+    {"QPrintSettingsOutput", "Pages", "ページ"},
+    {"QPrintSettingsOutput", "Double Sided Printing", "両面印刷"},
+    {"QPrintSettingsOutput", "Off", "なし"},
+    {"QPrintSettingsOutput", "Long side binding", "長辺綴じ"},
+    {"QPrintSettingsOutput", "Short side binding", "短辺綴じ"},
+    {"QPrintPropertiesWidget", "Advanced", "詳細設定"},
+    {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+     "一部のオプションが競合しています。修正してください。"},
+};
+
+class QtTextsLacking : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (!context || !source)
+            return {};
+        for (const QtText& t : kQtTextsLacking)
+            if (std::strcmp(context, t.context) == 0 && std::strcmp(source, t.source) == 0)
+                return QString::fromUtf8(t.japanese);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 bool loadQtTranslations()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -284,6 +321,9 @@ bool loadQtTranslations()
         delete translator;
         return false;
     }
+    // The texts Qt's translation lacks go in first: the translator installed last is asked
+    // first, so Qt's own texts stand wherever it has them.
+    QCoreApplication::installTranslator(new QtTextsLacking(app));
     return QCoreApplication::installTranslator(translator);
 }
 
@@ -336,35 +376,25 @@ bool scriptedPrintDialog(const char* kind, const QPrinter& printer)
     return ok;
 }
 
-// Qt's page set-up lists standard sizes only and shows (and on OK gives the printer) the first
-// of them for any other: a size of the printer's own is entered into the dialog as its custom
-// size instead. Nothing happens where the dialog has no such page set-up.
+// Qt's page set-up shows a size of the printer's own as its custom entry only, whose size it
+// takes for the nearest standard one (840 x 1188 mm becomes A0's 841 x 1189): the printer's
+// size is offered as an entry of its own instead, named and sized as it is, and chosen.
+// Nothing happens where the dialog has no such page set-up.
 void showPrinterPaper(QWidget& dialog, const QPrinter& printer)
 {
-    const QPageLayout layout = printer.pageLayout();
-    if (layout.pageSize().id() != QPageSize::Custom)
+    const QPageSize own = printer.pageLayout().pageSize();
+    if (own.id() != QPageSize::Custom)
         return; // a size of the list shows as it is
     auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"));
-    auto* width = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("pageWidth"));
-    auto* height = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("pageHeight"));
-    auto* units = dialog.findChild<QComboBox*>(QStringLiteral("unitCombo"));
-    if (!sizes || !width || !height)
+    if (!sizes)
         return;
-    // The custom entry is the one that carries no size.
-    int custom = -1;
-    for (int i = 0; i < sizes->count() && custom < 0; ++i)
-        if (!sizes->itemData(i).isValid())
-            custom = i;
-    if (custom < 0)
-        return;
-    QPageLayout::Unit unit = QPageLayout::Millimeter;
-    if (units && units->currentData().isValid())
-        unit = qvariant_cast<QPageLayout::Unit>(units->currentData());
-    // The edits hold the paper as it lies, landscape or portrait.
-    const QRectF full = layout.fullRect(unit);
-    sizes->setCurrentIndex(custom);
-    width->setValue(full.width());
-    height->setValue(full.height());
+    int index = sizes->findData(QVariant::fromValue(own));
+    if (index < 0) {
+        // Last, so that the entries before it, the custom one among them, keep their places.
+        sizes->addItem(own.name(), QVariant::fromValue(own));
+        index = sizes->count() - 1;
+    }
+    sizes->setCurrentIndex(index);
 }
 
 // After a confirmed dialog, the paper of the printer's own that it opened on (`before`) comes

@@ -35,7 +35,8 @@ bool inputQuery(const std::string& caption, const std::string& prompt, std::stri
 void installMessageSink();
 
 // Qt's own Japanese texts ("qtbase_ja" in Qt's translations folder) for what Qt itself draws:
-// the print, page set-up, colour and file dialogs and the standard buttons. The system's own
+// the print, page set-up, colour and file dialogs and the standard buttons, and ours for the
+// few texts of the print dialog that Qt's translation lacks ("Pages": "ページ"). The system's own
 // texts are not Qt's and stay as they are. Needs the application object; false when the
 // translation is not installed (Qt's English texts remain).
 bool loadQtTranslations();

@@ -53,6 +53,10 @@ struct PaperMm {
 constexpr PaperMm kPaper[] = {{0, 0},     {210, 297}, {297, 210}, {297, 420},  {420, 297}, {420, 594},
                               {594, 420}, {594, 840}, {840, 594}, {840, 1188}, {1188, 840}};
 
+// The settings table's defaults of "PaperX" and "PaperY".
+constexpr int kPaperXDefault = 420;
+constexpr int kPaperYDefault = 297;
+
 QString scaleItems[] = {QStringLiteral("200"), QStringLiteral("500"), QStringLiteral("1000"),
                         QStringLiteral("2500"), QStringLiteral("5000")};
 
@@ -302,10 +306,15 @@ void TFrm_Print::connectHandlers()
     connect(CB_Scale->lineEdit(), &QLineEdit::editingFinished, this, [this] { acceptScale(CB_Scale, goodS_); });
     connect(CB_BB_Scale->lineEdit(), &QLineEdit::editingFinished, this,
             [this] { acceptScale(CB_BB_Scale, goodB_); });
+    // A choice acts when its state changes, however it was made (a click, a key, the
+    // accessibility bus); a zoom radio acts when it becomes the chosen one.
     for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
-        connect(r, &QRadioButton::clicked, this, &TFrm_Print::RadioButton1Click);
+        connect(r, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked)
+                RadioButton1Click();
+        });
     connect(Button4, &QPushButton::clicked, this, &TFrm_Print::Button4Click);
-    connect(CHB_Target, &QCheckBox::clicked, this, &TFrm_Print::CHB_TargetClick);
+    connect(CHB_Target, &QCheckBox::toggled, this, &TFrm_Print::CHB_TargetClick);
     connect(CB_HR_Size, &QComboBox::currentIndexChanged, this, &TFrm_Print::CB_HR_SizeChange);
     connect(CB_HR_Pos, &QComboBox::currentIndexChanged, this, &TFrm_Print::CB_HR_PosChange);
     connect(CB_BB_Paper, &QComboBox::currentIndexChanged, this, &TFrm_Print::CB_BB_PaperChange);
@@ -326,11 +335,17 @@ void TFrm_Print::FormCreate()
     CB_Paper->setCurrentIndex(paperIndex);
     CB_Scale->setCurrentIndex(1);
     CB_Scale->setCurrentText(QString::number(cfgGetInt(kxSCALE)));
-    paperWidthMm = cfgGetInt(kxPaperX);
-    paperHeightMm = cfgGetInt(kxPaperY);
+    // A stored free size that no page can have (an older program took any) opens as the
+    // settings table's default side.
+    auto storedSide = [](int slot, int byDefault) {
+        const int mm = cfgGetInt(slot);
+        return mm >= 1 && mm <= kMaxPaperMm ? mm : byDefault;
+    };
+    paperWidthMm = storedSide(kxPaperX, kPaperXDefault);
+    paperHeightMm = storedSide(kxPaperY, kPaperYDefault);
     // The stored free size stands in the edits, so that "0 任意" opens with it instead of 0 x 0.
-    ED_PMmX->setText(QString::number(cfgGetInt(kxPaperX)));
-    ED_PMmY->setText(QString::number(cfgGetInt(kxPaperY)));
+    ED_PMmX->setText(QString::number(satToInt(paperWidthMm)));
+    ED_PMmY->setText(QString::number(satToInt(paperHeightMm)));
     CHB_Target->setChecked(true);
     CB_HR_Size->setCurrentIndex(cfgGetInt(kxHRSize));
     CB_HR_Pos->setCurrentIndex(cfgGetInt(kxHRPos));
@@ -369,8 +384,22 @@ void TFrm_Print::UpdatePaper()
         paperWidthMm = kPaper[paperIndex].w;
         paperHeightMm = kPaper[paperIndex].h;
     } else if (paperIndex == 0) {
-        paperWidthMm = textValue(ED_PMmX);
-        paperHeightMm = textValue(ED_PMmY);
+        double w = 0, h = 0;
+        QLineEdit* bad = nullptr;
+        if (!readPaperSide(ED_PMmX->text(), w))
+            bad = ED_PMmX;
+        else if (!readPaperSide(ED_PMmY->text(), h))
+            bad = ED_PMmY;
+        if (bad) {
+            // The previous size goes back into the edits before the message.
+            const QString typed = bad->text();
+            ED_PMmX->setText(QString::number(satToInt(paperWidthMm)));
+            ED_PMmY->setText(QString::number(satToInt(paperHeightMm)));
+            ui::showMessage(typedRangeRefusal("用紙サイズ", typed, "1", std::to_string(kMaxPaperMm)));
+        } else {
+            paperWidthMm = w;
+            paperHeightMm = h;
+        }
     }
     previewWidth = MmToDots(paperWidthMm) * previewZoom;
     previewHeight = MmToDots(paperHeightMm) * previewZoom;
@@ -412,10 +441,19 @@ void TFrm_Print::SetOutFontName(const QString& name)
         outCanvas->setFontName(name);
 }
 
+bool TFrm_Print::readPaperSide(const QString& text, double& mm)
+{
+    double v = 0;
+    if (!strToRealWhole(utf8(text), v) || !(v >= 1 && v <= kMaxPaperMm))
+        return false;
+    mm = std::trunc(v);
+    return true;
+}
+
 bool TFrm_Print::readScale(const QString& text, double& scale)
 {
     double v = 0;
-    if (strScan(utf8(text), "%lf", &v) != 1 || !(v >= 1 && v <= kMaxScale))
+    if (!strToRealWhole(utf8(text), v) || !(v >= 1 && v <= kMaxScale))
         return false;
     scale = v;
     return true;
@@ -439,8 +477,7 @@ bool TFrm_Print::acceptScale(QComboBox* box, GoodScale& good)
     // The previous scale goes back before the message, which may take the focus and so
     // finish the editing once more.
     box->setCurrentText(good.text);
-    ui::showMessage("縮尺「" + utf8(typed) + "」は使えません。1 から " + std::to_string(kMaxScale) +
-                    " までの数値を入力してください。");
+    ui::showMessage(typedRangeRefusal("縮尺", typed, "1", std::to_string(kMaxScale)));
     return false;
 }
 
@@ -516,8 +553,8 @@ void TFrm_Print::DrawPage()
     }
 
     if (outputMode == 1) {
-        // The full print draws at 1:(S + 1); the preview and the scale bar use S.
-        const double r = (S + 1) / R;
+        // At 1:S, the scale that the form, the preview and the scale bar show.
+        const double r = S / R;
         const double d = I * r / outDpi;
         layout(textValue(ED_POffsX), textValue(ED_POffsY), CB_HR_Size->currentIndex());
         kx.SetDrawParams(showImage, -1, 2, -1, -1, -1, -1, 1, r, d, 1.0, 1.0);
@@ -724,9 +761,11 @@ void TFrm_Print::Btn_ExitClick() { done(2); }
 
 void TFrm_Print::done(int result)
 {
-    // What the settings get of the scales is a scale.
+    // What the settings get of the scales is a scale, and of a typed free size a paper.
     acceptScale(CB_Scale, goodS_);
     acceptScale(CB_BB_Scale, goodB_);
+    if (paperIndex == 0)
+        UpdatePaper();
     QDialog::done(result);
 }
 

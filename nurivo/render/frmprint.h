@@ -127,7 +127,8 @@ public:
 
     // Selects the output of the next page: 0 the preview, 1 full print, 2 partial print.
     void SetOutput(int mode);
-    // Applies the zoom and the paper choice to the preview.
+    // Applies the zoom and the paper choice to the preview. A typed free size that is no
+    // paper is refused with a message; the previous size then stays, in the edits too.
     void UpdatePaper();
     // trunc(mm x outDpm).
     int MmToDots(double mm) const;
@@ -164,9 +165,13 @@ private:
     void buildControls();
     void connectHandlers();
     void repaintPreview();
-    // A scale the form takes: a number from 1 to kMaxScale (the leading number of the text).
+    // A scale the form takes: a text that is wholly a number, from 1 to kMaxScale.
     static constexpr int kMaxScale = 1000000;
     static bool readScale(const QString& text, double& scale);
+    // A free paper side the form takes, in mm: a text that is wholly a number from 1 to
+    // kMaxPaperMm (200 inches, the largest page of a PDF file), in whole millimetres.
+    static constexpr int kMaxPaperMm = 5080;
+    static bool readPaperSide(const QString& text, double& mm);
     struct GoodScale {
         double value = 500;
         QString text = QStringLiteral("500");

@@ -7,6 +7,7 @@
 #include "render/canvas.h"
 #include "render/paintboxex.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -64,7 +65,7 @@ TEST_F(PrintForm, OpensWithStoredSettingsAndWritesThemBackOnExit)
         EXPECT_TRUE(f.RadioButton4->isChecked());
         EXPECT_TRUE(f.CHB_Target->isChecked());
         EXPECT_FALSE(f.ED_PMmX->isEnabled());
-        f.CB_Scale->setCurrentText(QStringLiteral("  750abc"));
+        f.CB_Scale->setCurrentText(QStringLiteral("  750 "));
         f.ED_HOffsY->setText(QStringLiteral("-3"));
         QTest::mouseClick(f.Btn_Exit, Qt::LeftButton);
     }));
@@ -118,17 +119,93 @@ TEST_F(PrintForm, AStoredFreeSizeSurvivesAndTypedSizesWaitForRedisplay)
         QTest::mouseClick(f.Button4, Qt::LeftButton);
         EXPECT_EQ(f.paperWidthMm, 200);
         EXPECT_EQ(f.PaintBoxEx1->width(), static_cast<int>(static_cast<int>(200 * 96 / 25.4) * 0.25));
-        // Text without a number is 0: an empty preview, no failure.
-        f.ED_PMmY->setText(QStringLiteral("abc"));
+        // The largest page a free size may be, 200 inches a side.
+        f.ED_PMmY->setText(QStringLiteral(" 5080 "));
         QTest::mouseClick(f.Button4, Qt::LeftButton);
-        EXPECT_EQ(f.PaintBoxEx1->height(), 0);
-        f.PaintBoxEx1->grab();
+        EXPECT_EQ(f.paperHeightMm, 5080);
+        EXPECT_EQ(f.ED_PMmY->text(), QStringLiteral("5080"));
         f.ED_PMmY->setText(QStringLiteral("300"));
         QTest::mouseClick(f.Button4, Qt::LeftButton);
     });
     EXPECT_EQ(cfgGetInt(kxPaperSize), 0);
     EXPECT_EQ(cfgGetInt(kxPaperX), 200);
     EXPECT_EQ(cfgGetInt(kxPaperY), 300);
+}
+
+// A free size that no page can be (no number, not positive, beyond 200 inches, the 268 km that
+// a saturated 2147483648 gave) is refused once with a message wherever it is taken: "再表示", a
+// zoom change, the close. The previous size stays, in the edits, the preview, the page and the
+// settings.
+TEST_F(PrintForm, AFreeSizeThatNoPageCanBeIsRefusedAndThePreviousKept)
+{
+    cfgSetInt(kxPaperSize, 0);
+    cfgSetInt(kxPaperX, 500);
+    cfgSetInt(kxPaperY, 300);
+    const int width500 = static_cast<int>(static_cast<int>(500 * 96 / 25.4) * 0.25);
+    enum By { Redisplay, Zoom, Close };
+    for (By by : {Redisplay, Zoom, Close}) {
+        for (const char* bad : {"2147483648", "100000", "5081", "0", "-5", "0.5", "abc", "", "1,000", "420mm"}) {
+            for (QLineEdit* TFrm_Print::*edit : {&TFrm_Print::ED_PMmX, &TFrm_Print::ED_PMmY}) {
+                SCOPED_TRACE(testing::Message() << by << " " << bad << (edit == &TFrm_Print::ED_PMmX ? " X" : " Y"));
+                ui::clearRecorded();
+                withForm(0, [&](TFrm_Print& f) {
+                    (f.*edit)->setText(QString::fromUtf8(bad));
+                    if (by == Redisplay)
+                        QTest::mouseClick(f.Button4, Qt::LeftButton);
+                    else if (by == Zoom)
+                        QTest::mouseClick(f.RadioButton3, Qt::LeftButton);
+                    else
+                        f.close();
+                    ASSERT_EQ(ui::recorded().size(), 1u);
+                    EXPECT_EQ(ui::recorded()[0].kind, "message");
+                    EXPECT_EQ(ui::recorded()[0].text, std::string("用紙サイズ「") + bad +
+                                                          "」は使えません。１から５０８０までの数値を入力してください。");
+                    EXPECT_EQ(f.paperWidthMm, 500);
+                    EXPECT_EQ(f.paperHeightMm, 300);
+                    EXPECT_EQ(f.ED_PMmX->text(), QStringLiteral("500"));
+                    EXPECT_EQ(f.ED_PMmY->text(), QStringLiteral("300"));
+                    if (by == Redisplay) {
+                        EXPECT_EQ(f.PaintBoxEx1->width(), width500);
+                    }
+                    // Told once: the next zoom change finds the previous size.
+                    if (by != Close)
+                        QTest::mouseClick(f.RadioButton4, Qt::LeftButton);
+                    EXPECT_EQ(ui::recorded().size(), 1u);
+                });
+                EXPECT_EQ(cfgGetInt(kxPaperX), 500);
+                EXPECT_EQ(cfgGetInt(kxPaperY), 300);
+            }
+        }
+    }
+}
+
+// A free size beyond any page, stored by an older program, opens as the settings' default
+// side, and that is what is stored again.
+TEST_F(PrintForm, AStoredFreeSizeBeyondAnyPageOpensAsTheDefault)
+{
+    struct Case {
+        int storedX, storedY;
+        int x, y;
+    };
+    for (Case c : {Case{268435455, 300, 420, 300}, Case{500, 100000, 500, 297}, Case{5081, -3, 420, 297},
+                   Case{5080, 1, 5080, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.storedX << " x " << c.storedY);
+        for (int paper : {0, 11}) { // the free size, and the empty item that keeps the size
+            cfgSetInt(kxPaperSize, paper);
+            cfgSetInt(kxPaperX, c.storedX);
+            cfgSetInt(kxPaperY, c.storedY);
+            ui::clearRecorded();
+            withForm(paper, [&](TFrm_Print& f) {
+                EXPECT_EQ(f.paperWidthMm, c.x);
+                EXPECT_EQ(f.paperHeightMm, c.y);
+                EXPECT_EQ(f.ED_PMmX->text().toInt(), c.x);
+                EXPECT_EQ(f.ED_PMmY->text().toInt(), c.y);
+            });
+            EXPECT_TRUE(ui::recorded().empty());
+            EXPECT_EQ(cfgGetInt(kxPaperX), c.x);
+            EXPECT_EQ(cfgGetInt(kxPaperY), c.y);
+        }
+    }
 }
 
 TEST_F(PrintForm, ZoomRadiosScaleThePreview)
@@ -140,6 +217,81 @@ TEST_F(PrintForm, ZoomRadiosScaleThePreview)
             QTest::mouseClick(radio, Qt::LeftButton);
             EXPECT_EQ(f.previewZoom, zoom);
             EXPECT_EQ(f.PaintBoxEx1->width(), static_cast<int>(dotsW * zoom));
+        }
+    });
+}
+
+// Counts the paints of a widget.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Chooses `button` as the accessibility bus does, with its default action (what a screen
+// reader, switch access or an outside driver runs).
+void chooseAccessibly(QAbstractButton* button)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(a && a->actionInterface());
+    const QStringList actions = a->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty());
+    a->actionInterface()->doAction(actions.first());
+    QTest::qWait(200); // a press is an animated click
+}
+
+// The zoom radios and "背景イメージ表示" act however they are chosen: a click, the accessibility
+// bus or the program setting them.
+TEST_F(PrintForm, ChoicesActHoweverTheyAreMade)
+{
+    withForm(1, [](TFrm_Print& f) {
+        PaintCount count;
+        f.PaintBoxEx1->installEventFilter(&count);
+        const int dotsW = static_cast<int>(210 * 96 / 25.4);
+        enum Way { Click, Accessibly, Set };
+        struct Case {
+            QRadioButton* radio;
+            double zoom;
+            Way way;
+        };
+        for (Case c : {Case{f.RadioButton1, 1.0, Accessibly}, {f.RadioButton2, 0.75, Set},
+                       {f.RadioButton3, 0.5, Click}, {f.RadioButton4, 0.25, Accessibly},
+                       {f.RadioButton2, 0.75, Accessibly}, {f.RadioButton1, 1.0, Set}}) {
+            SCOPED_TRACE(testing::Message() << c.radio->text().toStdString() << " way " << c.way);
+            if (c.way == Click)
+                QTest::mouseClick(c.radio, Qt::LeftButton);
+            else if (c.way == Accessibly)
+                chooseAccessibly(c.radio);
+            else
+                c.radio->setChecked(true);
+            EXPECT_TRUE(c.radio->isChecked());
+            EXPECT_EQ(f.previewZoom, c.zoom);
+            EXPECT_EQ(f.PaintBoxEx1->width(), static_cast<int>(dotsW * c.zoom));
+        }
+        QTest::mouseClick(f.RadioButton4, Qt::LeftButton);
+        // The raster's line lies across the preview's row 120 at 1/4 (1:500, 200 dpi at 1:1000).
+        auto lineShows = [&] {
+            return f.PaintBoxEx1->grab().toImage().pixel(100, 120) == qRgb(0, 0, 0);
+        };
+        ASSERT_TRUE(lineShows());
+        for (Way way : {Accessibly, Set, Accessibly, Click}) {
+            SCOPED_TRACE(way);
+            const bool was = f.CHB_Target->isChecked();
+            QCoreApplication::processEvents();
+            count.paints = 0;
+            if (way == Click)
+                QTest::mouseClick(f.CHB_Target, Qt::LeftButton);
+            else if (way == Accessibly)
+                chooseAccessibly(f.CHB_Target);
+            else
+                f.CHB_Target->setChecked(!was);
+            EXPECT_NE(f.CHB_Target->isChecked(), was);
+            QCoreApplication::processEvents();
+            EXPECT_GE(count.paints, 1) << "the preview repaints";
+            EXPECT_EQ(lineShows(), !was);
         }
     });
 }
@@ -208,7 +360,8 @@ TEST_F(PrintForm, AScaleThatIsNoneIsRefusedAndThePreviousKept)
             SCOPED_TRACE(box->objectName().toStdString());
             box->setCurrentText(QStringLiteral("750"));
             QTest::mouseClick(f.Button4, Qt::LeftButton);
-            for (const char* bad : {"abc", "", "0", "-5", "0.5", "1e300", "2000000", "nan", "inf"}) {
+            for (const char* bad : {"abc", "", "0", "-5", "0.5", "1e300", "2000000", "nan", "inf", "2,500",
+                                    "750abc", "1/500"}) {
                 SCOPED_TRACE(bad);
                 ui::clearRecorded();
                 box->setFocus();
@@ -220,7 +373,7 @@ TEST_F(PrintForm, AScaleThatIsNoneIsRefusedAndThePreviousKept)
                 ASSERT_EQ(ui::recorded().size(), 1u);
                 EXPECT_EQ(ui::recorded()[0].kind, "message");
                 EXPECT_EQ(ui::recorded()[0].text, std::string("縮尺「") + bad +
-                                                      "」は使えません。1 から 1000000 までの数値を入力してください。");
+                                                      "」は使えません。１から１００００００までの数値を入力してください。");
             }
         }
         f.PaintBoxEx1->grab();
@@ -401,8 +554,8 @@ TEST_F(PrintForm, FullAndPartialPrintsSetRatioDivisorOffsetsAndOrientation)
     withForm(4, [&](TFrm_Print& f) {
         ui::scriptAnswer(ui::Answer::Yes);
         QTest::mouseClick(f.Btn_Print, Qt::LeftButton);
-        EXPECT_DOUBLE_EQ(drawing.kx.printRatio, 0.501);
-        EXPECT_NEAR(drawing.kx.divisor, 0.167, 1e-12);
+        EXPECT_DOUBLE_EQ(drawing.kx.printRatio, 0.5); // 1:500, as the form shows
+        EXPECT_NEAR(drawing.kx.divisor, 200 * 0.5 / 600, 1e-12);
         EXPECT_EQ(printGetPrinter().pageLayout().orientation(), QPageLayout::Landscape);
         EXPECT_EQ(f.outputMode, 0); // back on the preview
 

@@ -78,17 +78,23 @@ std::pair<int, int> longestDarkRun(const QImage& page, int y)
     return best;
 }
 
-TEST_F(PrintPages, FullPrintDrawsAtOneToSPlusOne)
+// 100 m of ground measure S mm shorter per 1:S on the sheet, as a scale ruler reads them.
+TEST_F(PrintPages, FullPrintDrawsAtTheScaleTheFormShows)
 {
     printSetSource(&drawing.kx, 254, 1000);
-    const QImage page = print(2, false); // "2 A4横" at 1:500
-    ASSERT_FALSE(page.isNull());
-    EXPECT_GT(page.width(), page.height()); // landscape, from the preview's shape
-    const double d = 254 * 0.501 / 300;
-    const int y = origin().y() + static_cast<int>(500 / d);
-    const auto [x0, x1] = longestDarkRun(page, y);
-    EXPECT_NEAR((x1 + 1 - x0) / kDpm300, 100000.0 / 501, 0.2);
-    EXPECT_NEAR(x0, origin().x() + static_cast<int>(kLineX0 / d), 2);
+    for (int scale : {500, 400}) {
+        SCOPED_TRACE(scale);
+        const QImage page = print(2, false, [&](TFrm_Print& f) { // "2 A4横"
+            f.CB_Scale->setCurrentText(QString::number(scale));
+        });
+        ASSERT_FALSE(page.isNull());
+        EXPECT_GT(page.width(), page.height()); // landscape, from the preview's shape
+        const double d = 254.0 * scale / 1000 / 300;
+        const int y = origin().y() + static_cast<int>(500 / d);
+        const auto [x0, x1] = longestDarkRun(page, y);
+        EXPECT_NEAR((x1 + 1 - x0) / kDpm300, 100000.0 / scale, 0.2);
+        EXPECT_NEAR(x0, origin().x() + static_cast<int>(kLineX0 / d), 2);
+    }
 }
 
 TEST_F(PrintPages, PartialPrintHasItsScaleBandsAndFrame)
@@ -179,13 +185,14 @@ TEST_F(PrintPages, ThePageIsThePaperTheFormComposes)
         {9, 2, false, {840, 1188}}, // "9 A0縦"
         {8, 2, false, {840, 594}}, // "8 A1横"
         {0, 2, false, {500, 300}}, // "0 任意"
+        {0, 2, false, {5080, 300}}, // the longest side a free size may have
         {9, 1, true, {297, 210}},  // partial on "2 A4横"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.paper << (c.partial ? " partial" : ""));
         cfgSetInt(kxPaperSize, c.paper);
-        cfgSetInt(kxPaperX, 500);
-        cfgSetInt(kxPaperY, 300);
+        cfgSetInt(kxPaperX, c.paper == 0 ? static_cast<int>(c.mm.width()) : 500);
+        cfgSetInt(kxPaperY, c.paper == 0 ? static_cast<int>(c.mm.height()) : 300);
         cfgSetInt(kxBB_Paper, c.bbPaper);
         std::filesystem::remove(pdf);
         printSetTestOutput(QPageSize(QPageSize::A4), QPageLayout::Portrait, pdf);
@@ -237,7 +244,7 @@ TEST_F(PrintPages, RasterAndFiguresStayInRegisterWithPageOffsets)
     for (int div : {1, 2, 4, 8, 3}) {
         SCOPED_TRACE(div);
         const QImage page = print(1, false, [&](TFrm_Print& f) {
-            f.CB_Scale->setCurrentText(QString::number(div * 1000 - 1));
+            f.CB_Scale->setCurrentText(QString::number(div * 1000));
             f.ED_POffsX->setText(QStringLiteral("10"));
             f.ED_POffsY->setText(QStringLiteral("10"));
         });
@@ -284,7 +291,7 @@ TEST_F(PrintPages, TonesAndHatchArePrintedAsDots)
         SCOPED_TRACE(c.hatch);
         drawing.kx.hatchKind = c.hatch;
         const QImage page = print(1, false, [](TFrm_Print& f) {
-            f.CB_Scale->setCurrentText(QStringLiteral("999"));
+            f.CB_Scale->setCurrentText(QStringLiteral("1000"));
             f.CHB_Target->setChecked(false);
         });
         ASSERT_FALSE(page.isNull());
@@ -315,7 +322,7 @@ TEST_F(PrintPages, RasterLinesStayBlackOverAFill)
         SCOPED_TRACE(scale);
         const QImage page = print(1, false, [&](TFrm_Print& f) { f.CB_Scale->setCurrentText(QString::number(scale)); });
         ASSERT_FALSE(page.isNull());
-        const double d = 254.0 * (scale + 1) / 1000 / 300;
+        const double d = 254.0 * scale / 1000 / 300;
         const QPoint o = origin();
         const int y = o.y() + static_cast<int>(500 / d);
         for (int x = o.x() + static_cast<int>(200 / d); x < o.x() + static_cast<int>(1000 / d); ++x)

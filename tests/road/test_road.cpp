@@ -755,10 +755,10 @@ TEST(Road, StandAlone)
         for (int x = 0; x < page.width(); ++x)
             if (isDark(page.pixel(x, y)))
                 dark |= QRect(x, y, 1, 1);
-    // A full print at 1:S is drawn at 1:(S + 1): 2400 pixels at 300 dpi are 203.2 mm at 1:500
-    // on the ground's scale, 202.79 mm on paper (1596.8 dots at 200 dpi, not 1600).
-    const double k = 25.4 / 300 * 500 / 501 / 25.4 * 200; // page dots per raster pixel
-    EXPECT_NEAR(dark.width(), ink.width() * k, 1.2) << "1:500 would be " << ink.width() * 200.0 / 300;
+    // A full print at 1:S is drawn at 1:S: 2400 pixels of the 300 dpi sheet at 1:500 are
+    // 203.2 mm on paper at 1:500 (1600 dots at 200 dpi).
+    const double k = 25.4 / 300 * 500 / 500 / 25.4 * 200; // page dots per raster pixel
+    EXPECT_NEAR(dark.width(), ink.width() * k, 1.2);
     EXPECT_NEAR(dark.height(), ink.height() * k, 1.2);
 
     // Over the polygon the line work lies black on the tone fill: every pixel in the middle of
