@@ -2,6 +2,7 @@
 
 #include "satint.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 #include <stdexcept>
 #include <vector>
@@ -49,8 +51,18 @@ T* targetAs(const ScanTarget& t)
     throw std::logic_error("strScan: conversion does not match its target");
 }
 
-// Reads a signed or unsigned integer at `pos` with strtol semantics, saturating.
-bool scanInteger(std::string_view s, size_t& pos, int base, bool isUnsigned, long long& value,
+// An integer field as strtoll or strtoull reads it at `pos` (within `width` characters).
+// A signed number beyond 64 bits is held at the nearest end of that range. For an unsigned
+// one `negative` tells a leading minus and `magnitude` its digits' value, `overflow` digits
+// beyond 64 bits.
+struct ScannedInteger {
+    long long value = 0; // signed conversions
+    unsigned long long magnitude = 0;
+    bool negative = false;
+    bool overflow = false;
+};
+
+bool scanInteger(std::string_view s, size_t& pos, int base, bool isUnsigned, ScannedInteger& out,
                  size_t width)
 {
     std::string tmp(s.substr(pos, width));
@@ -58,16 +70,38 @@ bool scanInteger(std::string_view s, size_t& pos, int base, bool isUnsigned, lon
     char* end = nullptr;
     errno = 0;
     if (isUnsigned) {
-        // strtoull accepts a sign; keep that (sscanf does too).
-        unsigned long long u = std::strtoull(start, &end, base);
-        value = static_cast<long long>(u);
+        // strtoull accepts a sign and negates in its own range; the magnitude is taken back
+        // from it so that the target's range can be applied.
+        const unsigned long long u = std::strtoull(start, &end, base);
+        out.overflow = errno == ERANGE;
+        out.negative = !tmp.empty() && tmp[0] == '-';
+        out.magnitude = out.negative ? 0ULL - u : u;
     } else {
-        value = std::strtoll(start, &end, base);
+        out.value = std::strtoll(start, &end, base);
     }
     if (end == start)
         return false;
     pos += static_cast<size_t>(end - start);
     return true;
+}
+
+// A number beyond its target's range is held at the nearer end, as strtol and strtoul hold
+// theirs: a wrapped one would read as another number, often of the other sign. An unsigned
+// target takes a minus within its range as strtoul does (negated in the target's range).
+template <class T>
+T signedTarget(long long v)
+{
+    return static_cast<T>(std::clamp<long long>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+template <class T>
+T unsignedTarget(const ScannedInteger& n)
+{
+    constexpr T top = std::numeric_limits<T>::max();
+    if (n.overflow || n.magnitude > top)
+        return top;
+    const T m = static_cast<T>(n.magnitude);
+    return n.negative ? static_cast<T>(T{0} - m) : m;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -203,7 +237,7 @@ int strScanList(std::string_view s, const char* fmt, std::initializer_list<ScanT
         case 'i':
         case 'u':
         case 'x': {
-            long long v = 0;
+            ScannedInteger v;
             int base = conv == 'd' || conv == 'u' ? 10 : conv == 'x' ? 16 : 0;
             if (!scanInteger(s, pos, base, conv == 'u' || conv == 'x', v, width))
                 return stored;
@@ -212,13 +246,13 @@ int strScanList(std::string_view s, const char* fmt, std::initializer_list<ScanT
             const ScanTarget& t = take();
             if (conv == 'u' || conv == 'x') {
                 if (longness)
-                    *targetAs<unsigned long>(t) = static_cast<unsigned long>(v);
+                    *targetAs<unsigned long>(t) = unsignedTarget<unsigned long>(v);
                 else
-                    *targetAs<unsigned>(t) = static_cast<unsigned>(v);
+                    *targetAs<unsigned>(t) = unsignedTarget<unsigned>(v);
             } else if (longness) {
-                *targetAs<long>(t) = static_cast<long>(v);
+                *targetAs<long>(t) = signedTarget<long>(v.value);
             } else {
-                *targetAs<int>(t) = static_cast<int>(v);
+                *targetAs<int>(t) = signedTarget<int>(v.value);
             }
             ++stored;
             break;

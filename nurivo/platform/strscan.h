@@ -16,7 +16,9 @@ using ScanTarget = std::variant<int*, long*, unsigned*, unsigned long*, float*, 
 // Scans `line` like sscanf: white space in the format matches any run of white space, other
 // characters match themselves, "%*d" and the like skip a field, "%n" stores the offset.
 // Reals (%f, %lf, %e, %g) are decimal numbers only: sign, digits with a point, exponent; a
-// decimal beyond the range of its target is no number either.
+// decimal beyond the range of its target is no number either. An integer beyond the range of
+// its target is held at the nearer end of it, as strtol holds a long (never wrapped: a file's
+// number within the range reads back as written, one beyond it never as one of the other sign).
 // Returns the number of fields stored, or -1 when the line ends before the first conversion.
 // A conversion whose target does not match its letter is a programming error and throws.
 int strScanList(std::string_view line, const char* fmt, std::initializer_list<ScanTarget> out);

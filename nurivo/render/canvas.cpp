@@ -336,13 +336,13 @@ QPen Canvas::currentPen() const
     if (penStyle_ == PenStyle::Clear)
         return QPen(Qt::NoPen);
     QPen pen(colorFromTColor(penColor_));
-    if (penWidth_ <= 1) {
+    if (drawnPenWidth() <= 1) {
         // A one-dot pen leaves out the end point of each line.
         pen.setWidth(1);
         pen.setCapStyle(Qt::FlatCap);
         pen.setJoinStyle(Qt::MiterJoin);
     } else {
-        pen.setWidth(penWidth_);
+        pen.setWidth(drawnPenWidth());
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
     }
@@ -442,7 +442,9 @@ std::shared_ptr<const Canvas::FontEntry> makeFont(const QString& name, int heigh
     QFont f(name);
     f.setStyleStrategy(QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
-    const int h = height == 0 ? kCanvasDefaultFontHeight : std::abs(height);
+    // Held at the largest size drawn; reckoned wide, as the height may be the lowest int.
+    const int h = height == 0 ? kCanvasDefaultFontHeight
+                              : static_cast<int>(std::min<qint64>(std::abs(qint64{height}), kCanvasMaxDrawnSize));
     f.setPixelSize(std::max(1, h));
     if (height > 0) {
         // A positive height is the cell height (ascent plus descent).
@@ -484,7 +486,7 @@ bool Canvas::missesView(const QPoint* points, int n) const
         t = std::min<long long>(t, points[i].y());
         b = std::max<long long>(b, points[i].y());
     }
-    const long long reach = std::max(1, penWidth_) + 2;
+    const long long reach = std::max(1, drawnPenWidth()) + 2;
     return r + reach < visible_.left() || l - reach > visible_.right() ||
            b + reach < visible_.top() || t - reach > visible_.bottom();
 }
@@ -543,7 +545,7 @@ bool Canvas::thinLinesAllowed(const QPoint* points, int n) const
     // Coordinates this far out would overflow the walk; the painter clips them itself.
     constexpr int kFar = 1 << 29;
     for (int i = 0; i < n; ++i)
-        if (std::abs(points[i].x()) > kFar || std::abs(points[i].y()) > kFar)
+        if (points[i].x() > kFar || points[i].x() < -kFar || points[i].y() > kFar || points[i].y() < -kFar)
             return false;
     return true;
 }
@@ -556,7 +558,7 @@ bool Canvas::thinLines(const QPoint* points, int n)
 {
     if (penStyle_ == PenStyle::Clear)
         return true; // nothing to set
-    if (penWidth_ > 1 || !thinLinesAllowed(points, n))
+    if (drawnPenWidth() > 1 || !thinLinesAllowed(points, n))
         return false;
     dots_.clear();
     for (int i = 1; i < n; ++i)
@@ -607,7 +609,7 @@ void Canvas::polygon(const QPoint* points, int n)
     applyBrush();
     // A one-dot outline is set as the lines of the closed ring, corners included, after the
     // fill; wider ones the painter strokes.
-    const bool thin = penWidth_ <= 1 && thinLinesAllowed(points, n);
+    const bool thin = drawnPenWidth() <= 1 && thinLinesAllowed(points, n);
     if (thin)
         painter_->setPen(Qt::NoPen);
     if (!fillInBands(points, n))
@@ -676,7 +678,9 @@ void Canvas::ellipse(int x1, int y1, int x2, int y2)
     applyPen();
     applyBrush();
     // The box's right and bottom edges lie outside, as for every filled shape.
-    painter_->drawEllipse(QRectF(x1, y1, std::max(0, x2 - x1 - 1), std::max(0, y2 - y1 - 1)));
+    const double w = std::max(0.0, static_cast<double>(x2) - x1 - 1);
+    const double h = std::max(0.0, static_cast<double>(y2) - y1 - 1);
+    painter_->drawEllipse(QRectF(x1, y1, w, h));
     painter_->setBrush(Qt::NoBrush);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -687,7 +691,7 @@ void Canvas::fillRect(int x1, int y1, int x2, int y2)
         return;
     applyBrush();
     painter_->setPen(Qt::NoPen);
-    painter_->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), painter_->brush());
+    painter_->fillRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)), painter_->brush());
     painter_->setBrush(Qt::NoBrush);
 }
 
@@ -725,11 +729,21 @@ struct DotShape {
 
 // The dots `draw` sets on an image 2r + 1 dots square with the reference point in its middle.
 // `reach`: how far left of and above the reference point the drawing places anything.
+// The largest shape kept, in dots from its reference point.
+constexpr int kMaxShape = 4096;
+
+// A reference point too far out for a shape's dots to be reckoned from it in ints.
+bool farOut(QPoint p)
+{
+    constexpr int kFar = 1 << 29;
+    return p.x() > kFar || p.x() < -kFar || p.y() > kFar || p.y() < -kFar;
+}
+
 template <typename Draw>
 DotShape makeDotShape(int r, int reach, int dpmX, int dpmY, Draw draw)
 {
     DotShape shape;
-    if (r <= 0 || r > 4096)
+    if (r <= 0 || r > kMaxShape)
         return shape;
     QImage img(2 * r + 1, 2 * r + 1, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
@@ -812,6 +826,8 @@ bool Canvas::textFromCache(int x, int y, const QString& s, const FontEntry& fe)
     const int dpmX = image->dotsPerMeterX(), dpmY = image->dotsPerMeterY();
     // A new text is kept only where it will be found again as it is: near the device's top
     // or left edge it is drawn directly.
+    if (farOut(QPoint(x, y)))
+        return false;
     const QPoint at = QPoint(x, y) + dt->shift;
     thread_local std::map<TextKey, DotShape> texts;
     const TextKey key(fontName_, fontHeight_, escapement_, s, dpmX, dpmY);
@@ -828,8 +844,11 @@ bool Canvas::textFromCache(int x, int y, const QString& s, const FontEntry& fe)
             left = std::min(left, turn.map(corner).x());
             top = std::min(top, turn.map(corner).y());
         }
+        const double size = std::hypot(w, h) + 2 * h;
+        if (!(size <= kMaxShape))
+            return DotShape{}; // too large to keep: the painter draws it
         const int reach = static_cast<int>(std::ceil(std::max(-left, -top))) + 2;
-        return makeDotShape(static_cast<int>(std::ceil(std::hypot(w, h) + 2 * h)) + 2, reach, dpmX,
+        return makeDotShape(static_cast<int>(std::ceil(size)) + 2, reach, dpmX,
                             dpmY, [&](QPainter& p, QPoint o) {
                                 p.setFont(fe.font);
                                 p.translate(o);
@@ -847,11 +866,14 @@ bool Canvas::textFromCache(int x, int y, const QString& s, const FontEntry& fe)
 bool Canvas::lineFromCache(QPoint from, QPoint to)
 {
     constexpr int kMaxPiece = 256;
-    const int dx = to.x() - from.x(), dy = to.y() - from.y();
+    const qint64 dx64 = qint64{to.x()} - from.x(), dy64 = qint64{to.y()} - from.y();
     // One-dot lines are drawn quickly as they are, and cut where they leave the clip, which
     // moves their dots; only wide pieces, stroked and filled, are kept.
     if (penMode_ != PenMode::Copy || penWidth_ <= 1 || penWidth_ > 64 ||
-        std::abs(dx) > kMaxPiece || std::abs(dy) > kMaxPiece)
+        std::abs(dx64) > kMaxPiece || std::abs(dy64) > kMaxPiece)
+        return false;
+    const int dx = static_cast<int>(dx64), dy = static_cast<int>(dy64);
+    if (farOut(from))
         return false;
     const std::optional<DirectTarget> dt = plainTarget(false);
     if (!dt)

@@ -55,6 +55,10 @@ void canvasUseShortcuts(bool on);
 
 // The character height in dots of a font whose height is 0 (the device's default).
 constexpr int kCanvasDefaultFontHeight = 12;
+// The largest character height and pen width that are drawn as asked, in dots (35 cm on a
+// 1200 dpi page, several screens on the sheet view): a text or line of a larger size (a
+// damaged figure's) is drawn at this one. The font engine's metrics overflow not far above it.
+constexpr int kCanvasMaxDrawnSize = 1 << 14;
 
 // Makes the Japanese faces the forms name resolve to the installed IPA faces. Idempotent.
 void canvasInstallFontSubstitutes();
@@ -96,7 +100,7 @@ public:
     // Pen.
     void setPenColor(TColor color);
     TColor penColor() const { return penColor_; }
-    void setPenWidth(int width); // device dots; 0 or less draws one dot wide
+    void setPenWidth(int width); // device dots; 0 or less draws one dot wide, see kCanvasMaxDrawnSize
     int penWidth() const { return penWidth_; }
     void setPenMode(PenMode mode);
     PenMode penMode() const { return penMode_; }
@@ -113,7 +117,7 @@ public:
     void setBrushPattern(const QImage* pattern);
 
     // Font. A negative height is the character height, a positive one the cell height, both in
-    // dots; 0 is the default height. Escapement is the baseline's angle in tenths of a degree,
+    // dots (drawn at most kCanvasMaxDrawnSize); 0 is the default height. Escapement is the baseline's angle in tenths of a degree,
     // counter-clockwise.
     void setFontName(const QString& name);
     QString fontName() const { return fontName_; }
@@ -157,6 +161,7 @@ public:
     void stretchDraw(const QRect& target, const Bitmap& bitmap);
 
 private:
+    int drawnPenWidth() const { return penWidth_ < kCanvasMaxDrawnSize ? penWidth_ : kCanvasMaxDrawnSize; }
     void init();
     void applyPen();
     void applyBrush();

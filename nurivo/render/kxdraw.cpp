@@ -714,7 +714,7 @@ int KXDraw::textFontHeight(const TPRec& f) const
 void KXDraw::calloutSizes(const TPRec& f, double& h, double& a) const
 {
     h = markSize(-(f.startPt.x * dpm * 0.1));
-    a = markSize(-std::abs(f.startPt.y) * dpm * 0.1);
+    a = markSize(-std::abs(static_cast<double>(f.startPt.y)) * dpm * 0.1);
 }
 
 // A name is as high on every page, whatever its scale; the preview shows it reduced.
@@ -777,7 +777,7 @@ void KXDraw::DrawHorzText(int x, int y, int h, const std::string& text)
         return; // only the text settings remain of it
     const long long H = canvas->fontHeight();
     const long long n = static_cast<long long>(cp932Length(text));
-    canvas->textOut(x + static_cast<int>(n * H / 4), y + static_cast<int>(H / 2), text);
+    canvas->textOut(satToInt(x + n * H / 4), satToInt(y + H / 2), text);
 }
 
 void KXDraw::DrawRotatedText(int x, int y, double a, int h, const std::string& text)

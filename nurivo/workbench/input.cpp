@@ -30,10 +30,12 @@ void ensureInputBuffer()
         wb.inputRec.pts.resize(WB_INPUT_POINTS);
 }
 
+// Held within the device range as the drawing's points are, so that the marks around a point
+// of a damaged figure can be reckoned in ints.
 QPoint toView(TPoint p)
 {
     const int d = std::max(1, wb.viewDivisor);
-    return QPoint(p.x / d, p.y / d);
+    return QPoint(satToInt(p.x / d), satToInt(p.y / d));
 }
 
 // The view rectangle the shapes cover, with room for the pen and the marks.

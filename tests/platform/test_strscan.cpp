@@ -118,6 +118,56 @@ TEST(StrToReal, WholeTextsOnly)
     EXPECT_EQ(strFullWidthDigits("-0.5mm"), "－０．５mm");
 }
 
+// An integer beyond its target's range is held at the nearer end of it, as strtol holds a
+// long: a file's number never reads as a wrapped one of the other sign, and every number
+// within the range reads as written.
+TEST(StrScan, IntegersBeyondTheirTargetAreHeldAtItsEnds)
+{
+    struct Case {
+        const char* text;
+        int d;
+        long ld;
+        unsigned u;
+        unsigned long lu;
+    };
+    constexpr long kLongMax = LONG_MAX, kLongMin = LONG_MIN;
+    const Case cases[] = {
+        {"300000000", 300000000, 300000000, 300000000u, 300000000ul},
+        {"2147483647", INT_MAX, 2147483647L, 2147483647u, 2147483647ul},
+        {"-2147483648", INT_MIN, -2147483648L, 2147483648u, 0ul - 2147483648ul},
+        {"2147483648", INT_MAX, 2147483648L, 2147483648u, 2147483648ul},
+        {"-2147483649", INT_MIN, -2147483649L, 2147483647u, 0ul - 2147483649ul},
+        {"4294967295", INT_MAX, 4294967295L, UINT_MAX, 4294967295ul},
+        {"4294967296", INT_MAX, 4294967296L, UINT_MAX, 4294967296ul},
+        {"-99999999999", INT_MIN, -99999999999L, UINT_MAX, 0ul - 99999999999ul},
+        {"-1", -1, -1L, UINT_MAX, ULONG_MAX},
+        {"99999999999999999999", INT_MAX, kLongMax, UINT_MAX, ULONG_MAX},
+        {"-99999999999999999999", INT_MIN, kLongMin, UINT_MAX, ULONG_MAX},
+    };
+    for (const Case& c : cases) {
+        int d = 7, next = 7;
+        long ld = 7;
+        unsigned u = 7;
+        unsigned long lu = 7;
+        const std::string line = std::string(c.text) + " 5";
+        EXPECT_EQ(strScan(line, "%d %d", &d, &next), 2) << c.text;
+        EXPECT_EQ(d, c.d) << c.text;
+        EXPECT_EQ(next, 5) << c.text; // the whole number is taken, however long
+        EXPECT_EQ(strScan(line, "%ld", &ld), 1) << c.text;
+        EXPECT_EQ(ld, c.ld) << c.text;
+        EXPECT_EQ(strScan(line, "%u", &u), 1) << c.text;
+        EXPECT_EQ(u, c.u) << c.text;
+        EXPECT_EQ(strScan(line, "%lu", &lu), 1) << c.text;
+        EXPECT_EQ(lu, c.lu) << c.text;
+    }
+    // Hexadecimal and base-prefixed fields the same way.
+    unsigned x = 0;
+    int i = 0;
+    EXPECT_EQ(strScan("100000000 0x80000000", "%x %i", &x, &i), 2);
+    EXPECT_EQ(x, UINT_MAX);
+    EXPECT_EQ(i, INT_MAX);
+}
+
 TEST(StrScan, MismatchedTargetIsAProgrammingError)
 {
     double d = 0;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -622,4 +623,85 @@ TEST(Canvas, PdfPageTakesAndCopiesTextsAndLinesWithoutRasterOperations)
         c.textOut(50, 400, "地番 12");
     }
     EXPECT_GT(QFileInfo(path).size(), 500);
+}
+
+// Shapes and texts at the ends of the int range (a damaged figure's) are drawn without
+// overflow, and what reaches the device is there: a fill or an ellipse around the whole device
+// covers it, a line through it crosses it.
+TEST(Canvas, ShapesAtTheEndsOfTheIntRangeCrossTheDevice)
+{
+    app();
+    const TColor red = 0x0000FF;
+    struct Case {
+        const char* what;
+        std::function<void(Canvas&)> draw;
+        QPoint inked; // a pixel the shape covers
+    };
+    const Case cases[] = {
+        {"fill", [&](Canvas& c) { c.setBrushColor(red); c.fillRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX); }, {99, 99}},
+        {"ellipse", [&](Canvas& c) { c.setBrushColor(red); c.ellipse(INT_MIN, INT_MIN, INT_MAX, INT_MAX); }, {50, 50}},
+        {"thin line", [&](Canvas& c) { c.moveTo(INT_MIN, 50); c.lineTo(INT_MAX, 50); }, {30, 50}},
+        {"wide line", [&](Canvas& c) { c.setPenWidth(3); c.moveTo(INT_MIN, 50); c.lineTo(INT_MAX, 50); }, {30, 50}},
+        {"thin polyline", [&](Canvas& c) {
+             const QPoint pts[] = {{INT_MIN, 40}, {INT_MAX, 40}, {INT_MAX, INT_MIN}};
+             c.polyline(pts, 3);
+         }, {30, 40}},
+        {"thin polygon", [&](Canvas& c) {
+             c.setBrushColor(red);
+             const QPoint pts[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}};
+             c.polygon(pts, 4);
+         }, {10, 90}},
+        {"widest pen", [&](Canvas& c) { c.setPenWidth(INT_MAX); c.moveTo(0, 0); c.lineTo(100, 100); }, {90, 10}},
+    };
+    for (const Case& k : cases) {
+        QImage img = whiteImage(100, 100);
+        {
+            Canvas c(img);
+            k.draw(c);
+        }
+        EXPECT_NE(img.pixel(k.inked), qRgb(255, 255, 255)) << k.what;
+    }
+    // Through a painter that moves everything right and down, as a scrolled view's does.
+    QImage img = whiteImage(100, 100);
+    {
+        QPainter p(&img);
+        p.translate(10, 10);
+        Canvas c(p, 96);
+        c.setTransparent(true);
+        c.textOut(INT_MAX, INT_MAX, "W");
+        c.textOut(INT_MIN, INT_MIN, "W");
+    }
+    EXPECT_EQ(img, whiteImage(100, 100));
+}
+
+// A font beyond the largest size drawn (the font engine's metrics overflow above it) is drawn
+// at that size, whatever the height asked for, the lowest int included.
+TEST(Canvas, FontsBeyondTheLargestSizeAreDrawnAtIt)
+{
+    app();
+    auto square = [](int h, int* cell) {
+        QImage img = whiteImage(100, 100);
+        Canvas c(img);
+        c.setFontHeight(h);
+        EXPECT_EQ(c.fontHeight(), h); // as asked, as the device reports it
+        *cell = c.textHeight("W");
+        c.setTransparent(true);
+        c.textOut(-8000, -8000, "■"); // a square of about 13000 dots over the device
+        c.textOut(INT_MIN, INT_MAX, "地番");
+        return img;
+    };
+    int largest = 0;
+    const QImage atLargest = square(-kCanvasMaxDrawnSize, &largest);
+    EXPECT_GT(largest, kCanvasMaxDrawnSize);
+    EXPECT_NE(atLargest.pixel(50, 50), qRgb(255, 255, 255));
+    for (int h : {-kCanvasMaxDrawnSize - 1, -100000, INT_MIN}) {
+        int cell = 0;
+        EXPECT_EQ(square(h, &cell), atLargest) << h;
+        EXPECT_EQ(cell, largest) << h;
+    }
+    // A positive height is the cell height: held the same way.
+    int cell = 0;
+    square(INT_MAX, &cell);
+    EXPECT_GT(cell, kCanvasMaxDrawnSize / 2);
+    EXPECT_LE(cell, kCanvasMaxDrawnSize + 1);
 }
