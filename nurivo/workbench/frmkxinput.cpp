@@ -9,6 +9,7 @@
 #include "model/tracegrid.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/satint.h"
 #include "platform/strscan.h"
 #include "platform/ui.h"
 #include "render/canvas.h"
@@ -1244,7 +1245,9 @@ void TFrm_KXInput::inputScrollToCentre(int x, int y)
 {
     const int d = wb.viewDivisor > 0 ? wb.viewDivisor : 1;
     const QSize box = scrollBoxSize();
-    scrollTo(x / d - box.width() / 2, y / d - box.height() / 2);
+    // A label of a damaged file may lie anywhere in the int range.
+    scrollTo(satToInt(static_cast<long long>(x) / d - box.width() / 2),
+             satToInt(static_cast<long long>(y) / d - box.height() / 2));
 }
 
 void TFrm_KXInput::RG_ScaleClick()

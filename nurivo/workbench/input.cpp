@@ -356,19 +356,23 @@ void TKXInput::pressMove()
         auto pt = [fig](int i) -> TPoint& { return fig->pts[static_cast<size_t>(i)]; };
         const int v = hit.vtxIndex;
         if (wb.editMode == 1 && v >= 0 && v < n) {
+            // Stored points may be anywhere in the int range (a damaged or foreign file): the
+            // moves are worked out wide and held like every computed coordinate.
+            auto shifted = [](int a, long long by) { return satToInt(static_cast<long long>(a) + by); };
             if (fig->kind == PK_CIRCLE && n >= 2 && v == 0) {
-                const int r = pt(1).x - pt(0).x;
+                const long long r = static_cast<long long>(pt(1).x) - pt(0).x;
                 pt(0) = to;
-                pt(1) = TPoint{to.x + r, to.y};
+                pt(1) = TPoint{shifted(to.x, r), to.y};
             } else if (fig->kind == PK_CIRCLE && n >= 2 && v == 1) {
                 const double dx = static_cast<double>(pt(0).x) - to.x;
                 const double dy = static_cast<double>(pt(0).y) - to.y;
                 const int r = satToInt(std::sqrt(dx * dx + dy * dy));
-                pt(1) = TPoint{pt(0).x + r, pt(0).y};
+                pt(1) = TPoint{shifted(pt(0).x, r), pt(0).y};
             } else {
                 const TPoint old = pt(v);
                 if (fig->kind == PK_CALLOUT && v == 1 && n >= 3)
-                    pt(2) = TPoint{pt(2).x + to.x - old.x, pt(2).y + to.y - old.y};
+                    pt(2) = TPoint{shifted(pt(2).x, static_cast<long long>(to.x) - old.x),
+                                   shifted(pt(2).y, static_cast<long long>(to.y) - old.y)};
                 // The first point of a closed ring carries its closing point, so the ring stays
                 // closed.
                 if (v == 0 && n > 1 && PD_IsPolygonKind(fig->kind) && pt(n - 1) == old)
@@ -377,10 +381,10 @@ void TKXInput::pressMove()
             }
         } else if (wb.editMode == 2) {
             if (fig->kind == PK_TEXT) {
-                const int dx = to.x - fig->labelX;
-                const int dy = to.y - fig->labelY;
+                const long long dx = static_cast<long long>(to.x) - fig->labelX;
+                const long long dy = static_cast<long long>(to.y) - fig->labelY;
                 for (int i = 0; i < std::min(n, 2); ++i)
-                    pt(i) = TPoint{pt(i).x + dx, pt(i).y + dy};
+                    pt(i) = TPoint{satToInt(pt(i).x + dx), satToInt(pt(i).y + dy)};
             }
             fig->labelX = to.x;
             fig->labelY = to.y;

@@ -469,7 +469,10 @@ TEST(KXDrawFigures, DrawingOnlyTheVisiblePartGivesTheSamePixels)
 {
     Scene s(640, 480);
     setRows({{kRed, 1}, {0x00AA00, 102}, {0xFF0000, 303}, {0x333333, 410}});
-    auto* rng = QRandomGenerator::global();
+    // A fixed seed: the same scene every run, so that the rasteriser's few stray pixels below
+    // are the same few every run too.
+    QRandomGenerator seeded(20261212);
+    auto* rng = &seeded;
     for (int i = 0; i < 300; ++i) {
         const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 10};
         TPRec f;

@@ -2,6 +2,7 @@
 // painted over the picture.
 #include "test_input_fixture.h"
 
+#include "platform/satint.h"
 #include "render/canvas.h"
 
 using P = std::vector<TPoint>;
@@ -115,6 +116,41 @@ TEST_F(PickTest, VertexMovesFollowTheKindOfFigure)
         EXPECT_EQ(messages("頂点移動はできません。（同一点）"), 0);
         TearDown();
     }
+}
+
+TEST_F(PickTest, MovesOfFiguresWithFarPointsAreHeldInRange)
+{
+    // Points of a damaged file at the ends of the int range: what a move carries along is held
+    // at the computed-coordinate limit instead of overflowing.
+    constexpr int kMax = 2147483647, kMin = -kMax - 1, L = kSatIntLimit;
+    struct Case {
+        int kind;
+        P pts;
+        TPoint grab, to;
+        P expect;
+    } cases[] = {
+        {PK_CALLOUT, {{10, 10}, {100, 10}, {kMax, kMin}}, {100, 10}, {110, 5}, {{10, 10}, {110, 5}, {L, -L}}},
+        {PK_CIRCLE, {{100, 100}, {kMax, 100}}, {100, 100}, {200, 50}, {{200, 50}, {L, 50}}},
+        {PK_CIRCLE, {{100, 100}, {kMin, 100}}, {100, 100}, {200, 50}, {{200, 50}, {-L, 50}}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        addFigure(c.kind, c.pts, "M");
+        pickAndAct(c.grab.x, c.grab.y, 1);
+        ASSERT_EQ(wb.editMode, 1) << c.kind;
+        moveTo(c.to.x, c.to.y);
+        click(c.to.x, c.to.y);
+        EXPECT_EQ(points(store.recs[0]), c.expect) << c.kind;
+        TearDown();
+    }
+    SetUp();
+    addFigure(PK_TEXT, {{100, 100}, {kMin, 100}}, "T");
+    store.PD_GetPolyPtr(0)->labelX = 110;
+    store.PD_GetPolyPtr(0)->labelY = 90;
+    pickAndAct(111, 91, 2);
+    moveTo(90, 120);
+    click(90, 120);
+    EXPECT_EQ(points(store.recs[0]), (P{{80, 130}, {-L, 130}}));
 }
 
 TEST_F(PickTest, LabelMoveOfATextCarriesBothPoints)

@@ -5,6 +5,7 @@
 
 #include "render/paintboxex.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -76,12 +77,19 @@ TEST(WorkbenchExtremes, FiguresOfExtremeNumbersShowAtEveryScaleAndSave)
             form.RG_ScaleClick();
             form.scrollTo(0, 0);
             idle();
-            // Each figure selected: its points are marked over the picture.
+            // Each figure selected: its points are marked over the picture, and with
+            // "画面中央へ移動" ticked (and by the key M) its label is brought to the middle.
+            auto* move = form.findChild<QCheckBox*>(QStringLiteral("CB_Move"));
+            ASSERT_NE(move, nullptr);
+            move->setChecked(item % 2 == 1);
             for (int row = 1; row <= n; ++row) {
                 form.setGridRow(row);
                 form.SG_KxClick();
+                if (item % 2 == 0)
+                    form.FormKeyDown('M');
                 form.PaintBoxEx1->repaint();
             }
+            move->setChecked(false);
             for (QPoint at : {QPoint(50, 25), QPoint(25, 12), QPoint(12, 6), QPoint(100, 75)}) {
                 QTest::mouseClick(form.PaintBoxEx1, Qt::LeftButton, {}, at);
                 QTest::mouseClick(form.PaintBoxEx1, Qt::RightButton, {}, at);
