@@ -272,6 +272,15 @@ std::string companionName(const TCompanion& c)
     return (owner.empty() ? owner : owner + "の") + companionKindName(c.kind);
 }
 
+// Said after a clash of two names that differ only in case: on a volume that keeps case they
+// are two files, but the same folders are shared with machines where they are one.
+std::string caseReason(const std::string& a, const std::string& b)
+{
+    const std::string ra = pathRealLocation(a);
+    const std::string rb = pathRealLocation(b);
+    return ra != rb && pathFoldCase(ra) == pathFoldCase(rb) ? "：大文字と小文字は区別されません" : "";
+}
+
 } // namespace
 
 std::vector<TCompanionClash> layerCompanionClashes(const std::string& rasterPath,
@@ -281,7 +290,8 @@ std::vector<TCompanionClash> layerCompanionClashes(const std::string& rasterPath
     for (size_t i = 0; i < files.size(); ++i) {
         const TCompanion& file = files[i];
         if (pathSameFile(file.path, rasterPath)) {
-            clashes.push_back({i, companionName(file) + "がラスタファイルと同じです(" + file.path + ")"});
+            clashes.push_back({i, companionName(file) + "がラスタファイルと同じです(" + file.path + ")"
+                                      + caseReason(file.path, rasterPath)});
             continue;
         }
         for (size_t j = 0; j < i; ++j) {
@@ -292,7 +302,7 @@ std::vector<TCompanionClash> layerCompanionClashes(const std::string& rasterPath
             const std::string both = twoLayers ? companionOwner(other) + "と" + companionOwner(file) + "の" +
                                                      companionKindName(file.kind)
                                                : companionName(other) + "と" + companionName(file);
-            clashes.push_back({i, both + "が同じです(" + file.path + ")"});
+            clashes.push_back({i, both + "が同じです(" + file.path + ")" + caseReason(file.path, other.path)});
             break;
         }
     }

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <stdexcept>
@@ -403,8 +404,42 @@ double strToReal(std::string_view text)
     return strScan(text, "%lf", &v) == 1 ? v : 0.0;
 }
 
-bool strToRealWhole(std::string_view text, double& value)
+namespace {
+
+// A number typed with an input method in full-width mode, as the refusals themselves write
+// numbers ("１から１００００００"): its digits, point, signs, exponent letter and blanks in ASCII.
+std::string halfWidthNumber(std::string_view text)
 {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+        if (i + 2 < text.size() && byte(i) == 0xEF && (byte(i + 1) == 0xBC || byte(i + 1) == 0xBD)) {
+            // U+FF01..U+FF5E are ASCII 0x21..0x7E moved up by 0xFEE0.
+            const unsigned code = 0xFF00u + ((byte(i + 1) & 0x03u) << 6) + (byte(i + 2) & 0x3Fu);
+            const char ascii = static_cast<char>(code - 0xFEE0u);
+            if (code >= 0xFF01 && code <= 0xFF5E && (isDigit(ascii) || std::strchr(".+-eE", ascii))) {
+                out += ascii;
+                i += 2;
+                continue;
+            }
+        }
+        if (i + 2 < text.size() && byte(i) == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) {
+            out += ' '; // the ideographic space
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+bool strToRealWhole(std::string_view typed, double& value)
+{
+    const std::string half = halfWidthNumber(typed);
+    const std::string_view text = half;
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
     size_t b = 0, e = text.size();
     while (b < e && blank(text[b]))

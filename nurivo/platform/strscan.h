@@ -48,6 +48,7 @@ bool strToLongFits(std::string_view text, int32_t& value);
 double strToReal(std::string_view text);
 // True when the whole text, blanks around it aside, is one decimal number as strToReal reads
 // it; `value` then holds it, else it stays untouched. "2,500", "750abc" and "" are no number.
+// Full-width digits, point and signs, as an input method types them, read as their ASCII.
 bool strToRealWhole(std::string_view text, double& value);
 // The text with its ASCII digits, signs and points in full width, as the system's own
 // messages write numbers inside Japanese text ("１から１００００００").

@@ -60,8 +60,8 @@ TEST(Companions, TheRasterItselfAndAnEarlierFileAreNamed)
           "3 レイヤ「A」の図形ファイルと画像定義ファイルが同じです(" + d + "/B/../A/x.ZKI)"}},
         {"names that differ only in case",
          {{K::Figures, "A", d + "/A/x.ZKI"}, {K::Figures, "a", d + "/a/x.zki"}, {K::ImageDef, "", d + "/SHEET.TIF"}},
-         {"1 レイヤ「A」とレイヤ「a」の図形ファイルが同じです(" + d + "/a/x.zki)",
-          "2 画像定義ファイルがラスタファイルと同じです(" + d + "/SHEET.TIF)"}},
+         {"1 レイヤ「A」とレイヤ「a」の図形ファイルが同じです(" + d + "/a/x.zki)：大文字と小文字は区別されません",
+          "2 画像定義ファイルがラスタファイルと同じです(" + d + "/SHEET.TIF)：大文字と小文字は区別されません"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,7 +106,8 @@ TEST(Companions, ADefFileThatIsTheRasterIsNeitherReadNorWritten)
         EXPECT_EQ(def.width, 800);
         EXPECT_EQ(imgDefWrite(def), 0);
         EXPECT_EQ(testutil::readBytes(raster), "x\n300 500 10 10\n1 2 3 4\n");
-        EXPECT_EQ(imgDefClash(def), "画像定義ファイルがラスタファイルと同じです(" + pathChangeExt(raster, "Def") + ")");
+        EXPECT_EQ(imgDefClash(def), "画像定義ファイルがラスタファイルと同じです(" + pathChangeExt(raster, "Def") + ")"
+                                        + (name == "lower.def" ? "：大文字と小文字は区別されません" : ""));
     }
     TImgDef own;
     own.imagePath = dir.file("own.tif");

@@ -108,6 +108,9 @@ TEST(StrToReal, WholeTextsOnly)
         {"2,500", false, 0.0},  {"750abc", false, 0.0}, {"", false, 0.0},
         {"  ", false, 0.0},     {"1 2", false, 0.0},    {"1e999", false, 0.0},
         {"nan", false, 0.0},    {"-3", true, -3.0},     {"0x10", false, 0.0},
+        // as an input method in full-width mode types them
+        {"３００", true, 300.0}, {"　－２．５　", true, -2.5}, {"１ｅ３", true, 1000.0},
+        {"３００ｄｐｉ", false, 0.0}, {"２，５００", false, 0.0},
     };
     for (const Case& c : cases) {
         double v = -7.0;
