@@ -82,8 +82,10 @@ void flushWindowSystem()
 
 // Whether the window system shows the window now. The X server is asked directly (its answer
 // takes one round trip), so that no event of the program is handled: the event loop would run
-// other windows' timers and deferred calls in the middle of a step. Other window systems, the
-// offscreen one of the tests among them, show a window as soon as it is shown.
+// other windows' timers and deferred calls in the middle of a step. Other window systems are
+// taken to show it at once: so does the offscreen one of the tests; a native Wayland session
+// (Qt's Wayland plugin is not among the program's packages, so Qt runs through XWayland)
+// would show it only when the analysis returns to the event loop.
 bool windowSystemShows(QWidget& window)
 {
 #if QT_CONFIG(xcb)

@@ -48,16 +48,22 @@ bool fileExists(const std::string& path)
 }
 
 // The recognised line work of a raster of w x h read into the trace grid, in the stages that
-// the progress steps name: the reading, the grid, the ends. A failure of one ends the work: a
-// reading that runs out of memory throws with the segments read so far kept, a grid without
-// memory for its cells is freed with a message.
+// the progress steps name: the reading, the grid, the ends. A failure of one ends the work with
+// its message and the line work freed: segments without their ends would leave "端点認識"
+// ticked with nothing to snap to, where a click away from a figure vertex is ignored.
 std::vector<WorkBeside::Stage> lineWorkStages(const std::string& rvlPath, int w, int h)
 {
     return {
         [rvlPath, w, h] {
             if (polyInit(w, h) == 0)
                 return false;
-            polyReadRvl(rvlPath, h);
+            try {
+                polyReadRvl(rvlPath, h);
+            } catch (const std::bad_alloc&) {
+                polyFree();
+                showMessage("端点認識の線分を読み込めません（メモリ不足）。");
+                return false;
+            }
             return true;
         },
         [w, h] {

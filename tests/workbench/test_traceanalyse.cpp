@@ -359,14 +359,14 @@ TEST(TraceAnalyse, MemoryRunningOutWhileReadingIsShownBeforeTheGridSteps)
     sheet.store().PD_Clear();
 
     const std::vector<std::string> want =
-        kSheetSteps + std::vector<std::string>{"! ワークファイル読込中: メモリが不足しています", "4 後処理"};
+        kSheetSteps + std::vector<std::string>{"! 端点認識の線分を読み込めません（メモリ不足）。", "4 後処理"};
     for (bool helperThreads : {true, false}) {
         SCOPED_TRACE(helperThreads ? "beside the decode" : "one after another");
         failRequestOf = 2000 * sizeof(TraceSeg);
         const Shown shown = openShowing(sheet, helperThreads);
         failRequestOf = 0;
         EXPECT_EQ(shown.log, want);
-        EXPECT_EQ(shown.segments, 1000);
+        EXPECT_EQ(shown.segments, 0); // no line work, so "端点認識" stays off
         EXPECT_EQ(std::count(shown.cells.begin(), shown.cells.end(), uint8_t(traceEmpty)),
                   std::ptrdiff_t(shown.cells.size()));
         EXPECT_EQ(shown.figures, 1);
