@@ -65,37 +65,16 @@ bool typedRowFits(QLineEdit* code, QComboBox* width)
         && typedNumberFits(width, width->currentText(), "線幅", v, 0, 99);
 }
 
-// The sizes of texts and leader-line marks, typed in millimetres and kept in tenths: from a
-// tenth of a millimetre, the least the settings keep (a stored 0 loads as 3.0 mm, and a text
-// height of 0 would draw at the face's own height), to the 1189 mm of the largest paper's
-// long side. A larger size is no mark on any sheet, and draws slowly as a pen and a font
-// kilometres large.
-constexpr int kSizeMinTenths = 1;
-constexpr int kSizeMaxTenths = 11890;
-
 QString sizeText(int tenths)
 {
     return QString::fromStdString(strPrintf("%.1lf", tenths * 0.1));
 }
 
-// The field's text as tenths of a millimetre when it is wholly a number within the range; else
-// the field shows the setting's value again, takes the focus, and the refusal is shown.
+// A size field's text as tenths of a millimetre within the sizes that the settings keep; a
+// refused field shows the setting again.
 bool typedSizeFits(QLineEdit* field, const char* what, int slot, int& tenths)
 {
-    const QString typed = field->text();
-    double mm = 0.0;
-    if (strToRealWhole(typed.toStdString(), mm)) {
-        const double t = std::trunc(mm * 10.0);
-        if (t >= kSizeMinTenths && t <= kSizeMaxTenths) {
-            tenths = static_cast<int>(t);
-            return true;
-        }
-    }
-    field->setText(sizeText(cfgGetInt(slot)));
-    field->setFocus();
-    ui::showMessage(typedRangeRefusal(what, typed, strPrintf("%.1lf", kSizeMinTenths * 0.1),
-                                      std::to_string(kSizeMaxTenths / 10)));
-    return false;
+    return ::typedSizeFits(field, what, sizeText(cfgGetInt(slot)), kxSizeMinTenths, kxSizeMaxTenths, tenths);
 }
 
 } // namespace

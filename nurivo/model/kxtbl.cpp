@@ -11,23 +11,36 @@ static_assert(kxDefaultValue == kxIntCount - 1);
 namespace {
 
 // A default replaces a stored value below `below`: 1 for most slots, 0 where 0 is a choice.
+// A slot with a range of its own (a size, a side of the free paper) also takes its default for
+// a value beyond `above`: no drawing or page can have it, and an earlier build stored such
+// values.
 struct SlotDef {
     const char* name;
     int32_t def;
     int32_t below;
+    int32_t above = INT32_MAX;
+
+    bool ranged() const { return above != INT32_MAX; }
+    bool fits(int32_t v) const { return v >= below && v <= above; }
 };
 
 constexpr SlotDef kSlots[kxIntCount - 1] = {
-    {"TNO", 0, 1},        {"ZNO", 0, 1},        {"ZNO2", 0, 1},       {"TextSize", 30, 1},
+    {"TNO", 0, 1},        {"ZNO", 0, 1},        {"ZNO2", 0, 1},
+    {"TextSize", 30, kxSizeMinTenths, kxSizeMaxTenths},
     {"SEArrowSize", 30, 1}, {"SETextSize", 30, 1}, {"VtxVal", 5, 1},   {"AreaVal", 3, 1},
-    {"PaperSize", 4, 1},  {"PaperX", 420, 1},   {"PaperY", 297, 1},   {"SCALE", 500, 1},
+    {"PaperSize", 4, 1},
+    {"PaperX", 420, kxPaperMinMm, kxPaperMaxMm},
+    {"PaperY", 297, kxPaperMinMm, kxPaperMaxMm},
+    {"SCALE", 500, 1},
     {"DPI", 200, 1},      {"PrBai", 1, 1},      {"ENumDSP", 1, 0},    {"NumDSPPos", 0, 1},
     {"DspBlack", 0, 1},   {"POffsX", 0, 1},     {"POffsY", 0, 1},     {"HRSize", 0, 1},
     {"HRPos", 0, 1},      {"HROffsX", 0, 1},    {"HROffsY", 0, 1},    {"CVSizeX", 0, 1},
     {"CVSizeY", 0, 1},    {"KZPAPER", 0, 1},    {"KZLines", 45, 1},   {"EndAzaName", 0, 1},
     {"EdaIROHA", 0, 1},   {"OmitAza", 0, 1},    {"EdaYUTIBAN", 0, 1}, {"DetailDSP", 0, 1},
-    {"FontType", 0, 1},   {"DspYellow", 0, 1},  {"PrNVNo", 0, 1},     {"SArrowSize", 30, 1},
-    {"EArrowSize", 30, 1}, {"OresenSize", 50, 1}, {"KenType", 0, 1},  {"D90_2Type", 0, 1},
+    {"FontType", 0, 1},   {"DspYellow", 0, 1},  {"PrNVNo", 0, 1},
+    {"SArrowSize", 30, kxSizeMinTenths, kxSizeMaxTenths},
+    {"EArrowSize", 30, kxSizeMinTenths, kxSizeMaxTenths},
+    {"OresenSize", 50, 1}, {"KenType", 0, 1},  {"D90_2Type", 0, 1},
     {"IsImgCol", 1, 1},   {"ImgCol", 0, 1},     {"BB_Paper", 2, 0},   {"BB_Scale", 500, 1},
     {"BB_CX", 500, 1},    {"BB_CY", 500, 1},    {"CUR_OAZA", 0, 1},   {"CUR_AZA", 0, 1},
     {"TRELVEX", 0, 1},
@@ -111,7 +124,7 @@ void cfgLoad(const RegistryKeyFactory& keys)
     }
 
     for (int i = 0; i < kxIntCount - 1; ++i)
-        if (table.intValues[i] < kSlots[i].below)
+        if (!kSlots[i].fits(table.intValues[i]))
             table.intValues[i] = kSlots[i].def;
 }
 
@@ -148,8 +161,15 @@ int32_t cfgGetInt(int slot) { return validSlot(slot) ? table.intValues[slot] : 0
 
 void cfgSetInt(int slot, int32_t value)
 {
-    if (validSlot(slot))
-        table.intValues[slot] = value;
+    if (!validSlot(slot))
+        return;
+    // A slot with a range holds no value outside it during a run either: the drawing and the
+    // print form read these as they are. The other slots keep what they are given until the
+    // next load, since their low values mean something in a run (PaperSize 0 is the free
+    // paper, which a load makes A3).
+    if (slot < kxIntCount - 1 && kSlots[slot].ranged() && !kSlots[slot].fits(value))
+        value = kSlots[slot].def;
+    table.intValues[slot] = value;
 }
 
 std::string cfgGetText(int index) { return validText(index) ? table.textValues[index] : std::string(); }

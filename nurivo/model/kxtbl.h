@@ -77,6 +77,15 @@ struct TKXTbl {
     std::array<int32_t, kxIntCount> intValues{};
 };
 
+// Sizes of texts and leader-line marks, in tenths of a millimetre: from a tenth, the least a
+// size can be written as, to the 1189 mm of the largest paper's long side. A larger size is no
+// mark on any sheet, and draws slowly as a pen and a font kilometres large.
+constexpr int kxSizeMinTenths = 1;
+constexpr int kxSizeMaxTenths = 11890;
+// Sides of a free paper, in mm: up to 200 inches, the largest page of a PDF file.
+constexpr int kxPaperMinMm = 1;
+constexpr int kxPaperMaxMm = 5080;
+
 // The key of the settings, below HKEY_LOCAL_MACHINE.
 inline constexpr const char* kxRegistryKey = "SOFTWARE\\Tavisol\\NV_Tool";
 
@@ -86,13 +95,16 @@ void cfgLoadDataDir(const RegistryKeyFactory& keys, const std::string& aplName);
 std::string cfgGetAppKindName();
 std::string cfgGetCurDataDir();
 
-// Reads every setting from a fresh key and applies the defaults.
+// Reads every setting from a fresh key and applies the defaults: a value below a slot's minimum
+// takes its default, and so does one beyond the range of a slot that has one (the sizes and the
+// free paper's sides).
 void cfgLoad(const RegistryKeyFactory& keys);
 // Writes both texts and all fifty integers; false (after one message) when they could not be
 // stored, in which case the stored key stays as it was.
 bool cfgSave(const RegistryKeyFactory& keys);
 
-// Slots 0..49 and text indices 0..1; other indices read as 0 or "" and are not stored.
+// Slots 0..49 and text indices 0..1; other indices read as 0 or "" and are not stored. A value
+// outside the range of a slot that has one is stored as the slot's default, as a load makes it.
 int32_t cfgGetInt(int slot);
 void cfgSetInt(int slot, int32_t value);
 std::string cfgGetText(int index);

@@ -6,7 +6,9 @@
 #include "platform/ui.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -42,4 +44,27 @@ inline std::string typedRangeRefusal(const std::string& what, const QString& typ
 {
     return what + "「" + typed.toStdString() + "」は使えません。" + strFullWidthDigits(lo) + "から"
         + strFullWidthDigits(hi) + "までの数値を入力してください。";
+}
+
+// A size typed in millimetres and kept in tenths: the text is wholly a number, and its tenths,
+// truncated toward zero (2.55 gives 25), lie within lo..hi. Any other text is refused by the
+// field's name (`what`, its label) with the range in millimetres; `previous` then goes back
+// into the field, the field takes the focus and `tenths` stays untouched.
+inline bool typedSizeFits(QLineEdit* field, const std::string& what, const QString& previous, int lo, int hi,
+                          int& tenths)
+{
+    const QString typed = field->text();
+    double mm = 0.0;
+    if (strToRealWhole(typed.toStdString(), mm)) {
+        const double t = std::trunc(mm * 10.0);
+        if (t >= lo && t <= hi) {
+            tenths = static_cast<int>(t);
+            return true;
+        }
+    }
+    auto inMm = [](int v) { return v % 10 == 0 ? std::to_string(v / 10) : strPrintf("%.1lf", v * 0.1); };
+    field->setText(previous);
+    field->setFocus();
+    ui::showMessage(typedRangeRefusal(what, typed, inMm(lo), inMm(hi)));
+    return false;
 }

@@ -53,10 +53,6 @@ struct PaperMm {
 constexpr PaperMm kPaper[] = {{0, 0},     {210, 297}, {297, 210}, {297, 420},  {420, 297}, {420, 594},
                               {594, 420}, {594, 840}, {840, 594}, {840, 1188}, {1188, 840}};
 
-// The settings table's defaults of "PaperX" and "PaperY".
-constexpr int kPaperXDefault = 420;
-constexpr int kPaperYDefault = 297;
-
 QString scaleItems[] = {QStringLiteral("200"), QStringLiteral("500"), QStringLiteral("1000"),
                         QStringLiteral("2500"), QStringLiteral("5000")};
 
@@ -335,14 +331,8 @@ void TFrm_Print::FormCreate()
     CB_Paper->setCurrentIndex(paperIndex);
     CB_Scale->setCurrentIndex(1);
     CB_Scale->setCurrentText(QString::number(cfgGetInt(kxSCALE)));
-    // A stored free size that no page can have (an older program took any) opens as the
-    // settings table's default side.
-    auto storedSide = [](int slot, int byDefault) {
-        const int mm = cfgGetInt(slot);
-        return mm >= 1 && mm <= kMaxPaperMm ? mm : byDefault;
-    };
-    paperWidthMm = storedSide(kxPaperX, kPaperXDefault);
-    paperHeightMm = storedSide(kxPaperY, kPaperYDefault);
+    paperWidthMm = cfgGetInt(kxPaperX);
+    paperHeightMm = cfgGetInt(kxPaperY);
     // The stored free size stands in the edits, so that "0 任意" opens with it instead of 0 x 0.
     ED_PMmX->setText(QString::number(satToInt(paperWidthMm)));
     ED_PMmY->setText(QString::number(satToInt(paperHeightMm)));
@@ -380,6 +370,7 @@ void TFrm_Print::UpdatePaper()
     case 5: previewZoom = 0.25; break;
     default: break;
     }
+    bool refused = false;
     if (paperIndex >= 1 && paperIndex <= 10) {
         paperWidthMm = kPaper[paperIndex].w;
         paperHeightMm = kPaper[paperIndex].h;
@@ -391,11 +382,14 @@ void TFrm_Print::UpdatePaper()
         else if (!readPaperSide(ED_PMmY->text(), h))
             bad = ED_PMmY;
         if (bad) {
-            // The previous size goes back into the edits before the message.
+            // Only the refused side goes back to the size in force, before the message; the
+            // other keeps what was typed, for the next "再表示".
             const QString typed = bad->text();
-            ED_PMmX->setText(QString::number(satToInt(paperWidthMm)));
-            ED_PMmY->setText(QString::number(satToInt(paperHeightMm)));
-            ui::showMessage(typedRangeRefusal("用紙サイズ", typed, "1", std::to_string(kMaxPaperMm)));
+            bad->setText(QString::number(satToInt(bad == ED_PMmX ? paperWidthMm : paperHeightMm)));
+            bad->setFocus();
+            ui::showMessage(typedRangeRefusal("用紙サイズ", typed, std::to_string(kxPaperMinMm),
+                                              std::to_string(kxPaperMaxMm)));
+            refused = true;
         } else {
             paperWidthMm = w;
             paperHeightMm = h;
@@ -411,6 +405,8 @@ void TFrm_Print::UpdatePaper()
     PaintBoxEx1->setFixedSize(side(previewWidth), side(previewHeight));
     ED_PMmX->setEnabled(paperIndex == 0);
     ED_PMmY->setEnabled(paperIndex == 0);
+    if (refused)
+        return;
     ED_PMmX->setText(QString::number(satToInt(paperWidthMm)));
     ED_PMmY->setText(QString::number(satToInt(paperHeightMm)));
 }
@@ -444,7 +440,7 @@ void TFrm_Print::SetOutFontName(const QString& name)
 bool TFrm_Print::readPaperSide(const QString& text, double& mm)
 {
     double v = 0;
-    if (!strToRealWhole(utf8(text), v) || !(v >= 1 && v <= kMaxPaperMm))
+    if (!strToRealWhole(utf8(text), v) || !(v >= kxPaperMinMm && v <= kxPaperMaxMm))
         return false;
     mm = std::trunc(v);
     return true;
@@ -477,7 +473,8 @@ bool TFrm_Print::acceptScale(QComboBox* box, GoodScale& good)
     // The previous scale goes back before the message, which may take the focus and so
     // finish the editing once more.
     box->setCurrentText(good.text);
-    ui::showMessage(typedRangeRefusal("縮尺", typed, "1", std::to_string(kMaxScale)));
+    ui::showMessage(typedRangeRefusal(box == CB_BB_Scale ? "印刷縮尺" : "表示縮尺", typed, "1",
+                                      std::to_string(kMaxScale)));
     return false;
 }
 

@@ -128,7 +128,8 @@ public:
     // Selects the output of the next page: 0 the preview, 1 full print, 2 partial print.
     void SetOutput(int mode);
     // Applies the zoom and the paper choice to the preview. A typed free size that is no
-    // paper is refused with a message; the previous size then stays, in the edits too.
+    // paper is refused with a message; the previous size then stays, and goes back into the
+    // refused edit, which takes the focus; the other edit keeps what was typed.
     void UpdatePaper();
     // trunc(mm x outDpm).
     int MmToDots(double mm) const;
@@ -168,9 +169,9 @@ private:
     // A scale the form takes: a text that is wholly a number, from 1 to kMaxScale.
     static constexpr int kMaxScale = 1000000;
     static bool readScale(const QString& text, double& scale);
-    // A free paper side the form takes, in mm: a text that is wholly a number from 1 to
-    // kMaxPaperMm (200 inches, the largest page of a PDF file), in whole millimetres.
-    static constexpr int kMaxPaperMm = 5080;
+    // A free paper side the form takes, in mm: a text that is wholly a number within the
+    // sides the settings keep (up to 200 inches, the largest page of a PDF file), in whole
+    // millimetres.
     static bool readPaperSide(const QString& text, double& mm);
     struct GoodScale {
         double value = 500;

@@ -2,7 +2,6 @@
 
 #include "model/kxtbl.h"
 #include "model/laytbl.h"
-#include "platform/satint.h"
 #include "platform/strscan.h"
 #include "platform/typedbox.h"
 #include "platform/ui.h"
@@ -19,6 +18,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <tuple>
 
 
@@ -40,13 +40,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name)
 }
 
 } // namespace
-
-int recSizeFromText(const std::string& text, bool negate)
-{
-    // Stored before the truncation, so 2.3 gives 23 and not 22.
-    volatile double product = strToReal(text) * 10;
-    return satToInt(negate ? -product : product);
-}
 
 TFrm_KXInputRec2::TFrm_KXInputRec2(int mode, TPRec* rec)
     : TRecDialog(1), work_(*rec), rec_(rec), mode_(mode)
@@ -149,6 +142,17 @@ TFrm_KXInputRec2::TFrm_KXInputRec2(int mode, TPRec* rec)
 void TFrm_KXInputRec2::BTN_UpdateClick()
 {
     const int kind = work_.kind;
+    // Only the sizes that the kind shows are read: a hidden field never blocks the confirm.
+    // A size no sheet can show is refused, with the dialog left open and nothing written back;
+    // the field shows what it showed on opening.
+    int text = 0, arrow = 0;
+    if ((kind == PK_TEXT || kind == PK_CALLOUT)
+        && !typedSizeFits(ED_SIZE, "文字サイズ", sizeText(work_.startPt.x), kxSizeMinTenths, kxSizeMaxTenths, text))
+        return;
+    if (kind == PK_CALLOUT
+        && !typedSizeFits(ED_SIZE2, "矢印サイズ", sizeText(std::abs(static_cast<long long>(work_.startPt.y))),
+                          kxSizeMinTenths, kxSizeMaxTenths, arrow))
+        return;
     if (kind == PK_LINK_POLYGON) {
         // A drawing number beyond 32 bits would wrap into another drawing's number: refused,
         // and the dialog stays open with nothing written back.
@@ -161,9 +165,9 @@ void TFrm_KXInputRec2::BTN_UpdateClick()
     work_.name = ED_Name->text().toStdString();
     work_.layerIndex = CB_Layer->currentIndex();
     if (kind == PK_TEXT || kind == PK_CALLOUT)
-        work_.startPt.x = recSizeFromText(ED_SIZE->text().toStdString());
+        work_.startPt.x = text;
     if (kind == PK_CALLOUT)
-        work_.startPt.y = recSizeFromText(ED_SIZE2->text().toStdString(), dimPos->checkedId() == 1);
+        work_.startPt.y = dimPos->checkedId() == 1 ? -arrow : arrow;
     work_.flags = recFlagsFromBoxes(kind, CBOX_FILL, marks);
     confirmHeader(rec_, work_, mode_);
 }

@@ -437,6 +437,34 @@ TEST_F(DefSakuzu, SizesOutsideTheRangeAreRefusedAndNothingIsStored)
     EXPECT_EQ(messages(), expected);
 }
 
+// A size beyond any sheet that an earlier build stored (2147483648 saturated to 2^28 - 1
+// tenths) is no size the settings hold: the dialog shows the default, and "更新" of the page
+// with only the font changed is taken without a word.
+TEST_F(DefSakuzu, ASizeStoredBeyondAnySheetShowsTheDefaultAndDoesNotHoldUpTheFont)
+{
+    for (int slot : {kxTextSize, kxSArrowSize, kxEArrowSize}) {
+        SCOPED_TRACE(slot);
+        ui::clearRecorded();
+        cfgSetInt(kxTextSize, 25);
+        cfgSetInt(kxSArrowSize, 25);
+        cfgSetInt(kxEArrowSize, 25);
+        cfgSetInt(slot, 268435455);
+        cfgSetInt(kxFontType, 0);
+        runDialog(0, [&] {
+            EXPECT_EQ(child<QLineEdit>(slot == kxTextSize ? "ED_TxtSize"
+                                       : slot == kxSArrowSize ? "ED_SArrSize"
+                                                              : "ED_EArrSize")
+                          ->text(),
+                      QStringLiteral("3.0"));
+            child<QRadioButton>("RB_DSP_M")->setChecked(true);
+            click("Btn_Modify4");
+        });
+        EXPECT_EQ(cfgGetInt(kxFontType), 1);
+        EXPECT_EQ(cfgGetInt(slot), 30);
+        EXPECT_TRUE(messages().empty());
+    }
+}
+
 // The width and the style share lineCode (style × 100 + width): a typed width outside 0..99
 // would read back as another style, so modify and add refuse it; 0 and 99 are taken.
 TEST_F(DefSakuzu, WidthOutsideTheLineCodeIsRefused)

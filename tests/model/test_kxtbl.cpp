@@ -82,6 +82,60 @@ TEST_F(Settings, StoredValuesAndTheirDefaultConditions)
     }
 }
 
+// Sizes of texts and leader-line marks go up to the 1189 mm of the largest paper's long side,
+// a free paper's sides up to 200 inches: an earlier build stored any size (2147483648 typed was
+// held at 2^28 - 1), and such a value loads as the slot's default, as one below the minimum
+// does. Slots without such a range keep what they hold.
+TEST_F(Settings, SizesAndFreePaperBeyondTheirRangeLoadAsTheDefault)
+{
+    struct Case {
+        std::map<std::string, int32_t> stored;
+        std::vector<std::pair<int, int32_t>> loaded;
+    } cases[] = {
+        {{{"TextSize", 268435455}, {"SArrowSize", 11891}, {"EArrowSize", 11890}, {"PaperX", 5081}, {"PaperY", 5080}},
+         {{kxTextSize, 30}, {kxSArrowSize, 30}, {kxEArrowSize, 11890}, {kxPaperX, 420}, {kxPaperY, 5080}}},
+        {{{"TextSize", 1}, {"SArrowSize", INT32_MAX}, {"EArrowSize", 268435456}, {"PaperX", 1}, {"PaperY", 100000}},
+         {{kxTextSize, 1}, {kxSArrowSize, 30}, {kxEArrowSize, 30}, {kxPaperX, 1}, {kxPaperY, 297}}},
+        {{{"SEArrowSize", 268435455}, {"SCALE", 268435455}, {"BB_CX", INT32_MAX}},
+         {{kxSEArrowSize, 268435455}, {kxSCALE, 268435455}, {kxBB_CX, INT32_MAX}}},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir caseDir;
+        ::setenv("XDG_CONFIG_HOME", caseDir.path().c_str(), 1);
+        store(c.stored);
+        cfgLoad(registryCreateKey);
+        for (auto [slot, v] : c.loaded)
+            EXPECT_EQ(cfgGetInt(slot), v) << "slot " << slot;
+        // And the repaired value is what the next save keeps.
+        ASSERT_TRUE(cfgSave(registryCreateKey));
+        const TKXTbl saved = cfgTable();
+        cfgLoad(registryCreateKey);
+        EXPECT_EQ(cfgTable().intValues, saved.intValues);
+    }
+}
+
+// A slot with a range holds no value outside it during a run either, so no drawing or page gets
+// one: it takes the default, as the next load would make it. The other slots keep what they are
+// given until then (PaperSize 0 is the free paper for the rest of the run).
+TEST_F(Settings, ARangedSlotSetOutsideItsRangeHoldsTheDefault)
+{
+    cfgLoad(registryCreateKey);
+    const struct {
+        int slot;
+        int32_t set, held;
+    } cases[] = {
+        {kxTextSize, 268435455, 30}, {kxTextSize, 0, 30},         {kxTextSize, 11890, 11890}, {kxTextSize, 1, 1},
+        {kxSArrowSize, 11891, 30},   {kxEArrowSize, INT32_MIN, 30}, {kxPaperX, 5081, 420},    {kxPaperX, -3, 420},
+        {kxPaperX, 5080, 5080},      {kxPaperY, 0, 297},          {kxPaperY, 1, 1},
+        {kxPaperSize, 0, 0},         {kxSCALE, 0, 0},             {kxSEArrowSize, 268435455, 268435455},
+    };
+    for (const auto& c : cases) {
+        cfgSetInt(c.slot, 77); // so that a value set outside is seen to give the default, not this
+        cfgSetInt(c.slot, c.set);
+        EXPECT_EQ(cfgGetInt(c.slot), c.held) << "slot " << c.slot << " set " << c.set;
+    }
+}
+
 TEST_F(Settings, ValueOfTheWrongTypeReadsAsMissing)
 {
     store({{"DBDir", 5}}, {{"TextSize", "40"}, {"", "x"}, {"ENumDSP", "0"}});

@@ -134,22 +134,26 @@ TEST_F(PrintForm, AStoredFreeSizeSurvivesAndTypedSizesWaitForRedisplay)
 
 // A free size that no page can be (no number, not positive, beyond 200 inches, the 268 km that
 // a saturated 2147483648 gave) is refused once with a message wherever it is taken: "再表示", a
-// zoom change, the close. The previous size stays, in the edits, the preview, the page and the
-// settings.
+// zoom change, the close. The previous size stays in the preview and the page, and goes back
+// into the refused edit, which takes the focus; the other side keeps what was typed, and the
+// next time the size is taken it is taken with it.
 TEST_F(PrintForm, AFreeSizeThatNoPageCanBeIsRefusedAndThePreviousKept)
 {
     cfgSetInt(kxPaperSize, 0);
-    cfgSetInt(kxPaperX, 500);
-    cfgSetInt(kxPaperY, 300);
     const int width500 = static_cast<int>(static_cast<int>(500 * 96 / 25.4) * 0.25);
     enum By { Redisplay, Zoom, Close };
     for (By by : {Redisplay, Zoom, Close}) {
-        for (const char* bad : {"2147483648", "100000", "5081", "0", "-5", "0.5", "abc", "", "1,000", "420mm"}) {
-            for (QLineEdit* TFrm_Print::*edit : {&TFrm_Print::ED_PMmX, &TFrm_Print::ED_PMmY}) {
-                SCOPED_TRACE(testing::Message() << by << " " << bad << (edit == &TFrm_Print::ED_PMmX ? " X" : " Y"));
+        for (const char* bad : {"2147483648", "100000", "5081", "0", "-5", "0.5", "abc", "", "1,000", "420mm", "6OO"}) {
+            for (bool badX : {true, false}) {
+                SCOPED_TRACE(testing::Message() << by << " " << bad << (badX ? " X" : " Y"));
+                cfgSetInt(kxPaperX, 500);
+                cfgSetInt(kxPaperY, 300);
                 ui::clearRecorded();
                 withForm(0, [&](TFrm_Print& f) {
-                    (f.*edit)->setText(QString::fromUtf8(bad));
+                    QLineEdit* refused = badX ? f.ED_PMmX : f.ED_PMmY;
+                    QLineEdit* other = badX ? f.ED_PMmY : f.ED_PMmX;
+                    other->setText(QStringLiteral("600"));
+                    refused->setText(QString::fromUtf8(bad));
                     if (by == Redisplay)
                         QTest::mouseClick(f.Button4, Qt::LeftButton);
                     else if (by == Zoom)
@@ -162,25 +166,30 @@ TEST_F(PrintForm, AFreeSizeThatNoPageCanBeIsRefusedAndThePreviousKept)
                                                           "」は使えません。１から５０８０までの数値を入力してください。");
                     EXPECT_EQ(f.paperWidthMm, 500);
                     EXPECT_EQ(f.paperHeightMm, 300);
-                    EXPECT_EQ(f.ED_PMmX->text(), QStringLiteral("500"));
-                    EXPECT_EQ(f.ED_PMmY->text(), QStringLiteral("300"));
+                    EXPECT_EQ(refused->text(), badX ? QStringLiteral("500") : QStringLiteral("300"));
+                    EXPECT_EQ(other->text(), QStringLiteral("600"));
+                    if (by == Close)
+                        return;
+                    EXPECT_EQ(f.focusWidget(), refused);
                     if (by == Redisplay) {
                         EXPECT_EQ(f.PaintBoxEx1->width(), width500);
                     }
-                    // Told once: the next zoom change finds the previous size.
-                    if (by != Close)
-                        QTest::mouseClick(f.RadioButton4, Qt::LeftButton);
+                    // Told once: the next "再表示" finds the previous side and takes the other.
+                    QTest::mouseClick(f.Button4, Qt::LeftButton);
                     EXPECT_EQ(ui::recorded().size(), 1u);
+                    EXPECT_EQ(f.paperWidthMm, badX ? 500 : 600);
+                    EXPECT_EQ(f.paperHeightMm, badX ? 600 : 300);
                 });
-                EXPECT_EQ(cfgGetInt(kxPaperX), 500);
-                EXPECT_EQ(cfgGetInt(kxPaperY), 300);
+                // What the edits show is stored: the previous side and the typed one.
+                EXPECT_EQ(cfgGetInt(kxPaperX), badX ? 500 : 600);
+                EXPECT_EQ(cfgGetInt(kxPaperY), badX ? 600 : 300);
             }
         }
     }
 }
 
-// A free size beyond any page, stored by an older program, opens as the settings' default
-// side, and that is what is stored again.
+// A free size beyond any page, stored by an older program, is the settings' default side in
+// the table: the form opens with it, and that is what is stored again.
 TEST_F(PrintForm, AStoredFreeSizeBeyondAnyPageOpensAsTheDefault)
 {
     struct Case {
@@ -372,7 +381,8 @@ TEST_F(PrintForm, AScaleThatIsNoneIsRefusedAndThePreviousKept)
                 EXPECT_EQ(box->currentText(), QStringLiteral("750"));
                 ASSERT_EQ(ui::recorded().size(), 1u);
                 EXPECT_EQ(ui::recorded()[0].kind, "message");
-                EXPECT_EQ(ui::recorded()[0].text, std::string("縮尺「") + bad +
+                // Named by the box's own label.
+                EXPECT_EQ(ui::recorded()[0].text, std::string(box == f.CB_Scale ? "表示縮尺「" : "印刷縮尺「") + bad +
                                                       "」は使えません。１から１００００００までの数値を入力してください。");
             }
         }

@@ -525,14 +525,15 @@ TEST(KXDrawFigures, AFigureWhoseVertexMovedOutOfItsStoredBoxIsStillDrawnInView)
 TEST(KXDrawFigures, TextsOfTheDefaultFontHeightAreDrawnWhereTheyReachIntoView)
 {
     // A height of 0 dots (a size of 0, or one that truncates to 0 on screen) writes in the
-    // canvas's default height, far larger than the size asked for.
+    // canvas's default height, far larger than the size asked for. Names take their size from
+    // the settings, which hold no size below 1.
     struct Case {
         int kind;
         int textSize; // setting for names, startPt.x for texts
         int bytes;
         int viewLeft; // beyond what the asked size could reach, within the default height's
     };
-    for (const Case& k : {Case{1, 0, 40, 235}, Case{1, 1, 40, 245}, Case{4, 0, 80, 475}, Case{4, 1, 80, 475}}) {
+    for (const Case& k : {Case{1, 1, 40, 245}, Case{4, 0, 80, 475}, Case{4, 1, 80, 475}}) {
         Scene s(600, 100);
         setRows({{0, 1}});
         s.kx.SetDrawParams(-1, -1, -1, -1, -1, 1, -1, -1, -1.0, -1.0, -1.0, -1.0);

@@ -4,7 +4,6 @@
 
 #include "model/kxtbl.h"
 #include "model/laytbl.h"
-#include "platform/satint.h"
 #include "recdlg_helpers.h"
 #include "testutil.h"
 
@@ -121,14 +120,23 @@ TEST_F(KXInputRec2, ShowsAndStoresByKind)
              click(f, "BTN_Update");
          },
          2, [](const TPRec& r) { EXPECT_EQ(r.startPt.y, 45); }},
-        {"a typed 0.05 stores 0, a huge size stops at the saturation limit",
+        {"the sizes a sheet can show, from 0.1 to 1189 mm, are stored in tenths",
          with(figure(PK_CALLOUT), [](TPRec&) {}), 1,
          [](QWidget* f) {
-             setText(f, "ED_SIZE", "0.05");
-             setText(f, "ED_SIZE2", "1e300");
+             setText(f, "ED_SIZE", " 0.1 ");
+             setText(f, "ED_SIZE2", "1189.05");
+             click(f, "RG_DIMPOS_1");
              click(f, "BTN_Update");
          },
-         2, [](const TPRec& r) { EXPECT_EQ(r.startPt.x, 0); EXPECT_EQ(r.startPt.y, kSatIntLimit); }},
+         2, [](const TPRec& r) { EXPECT_EQ(r.startPt.x, 1); EXPECT_EQ(r.startPt.y, -11890); }},
+        {"a text figure's hidden arrow size does not hold up the confirm",
+         with(figure(PK_TEXT), [](TPRec& r) { r.startPt.y = 7; }), 1,
+         [](QWidget* f) {
+             EXPECT_EQ(text(child<QLineEdit>(f, "ED_SIZE2")->text()), "");
+             setText(f, "ED_SIZE", "12.5");
+             click(f, "BTN_Update");
+         },
+         2, [](const TPRec& r) { EXPECT_EQ(r.startPt.x, 125); EXPECT_EQ(r.startPt.y, 7); }},
         {"leader flags 5: start circle and its rim; only the end arrow stores 2",
          with(figure(PK_LEADER_MARKS), [](TPRec& r) { r.flags = 5; }), 1,
          [](QWidget* f) {
@@ -257,16 +265,77 @@ TEST_F(KXInputRec2, LinkNumbersBeyondThirtyTwoBitsAreRefused)
     }
 }
 
-TEST_F(KXInputRec2, SmallSizeStoredShowsTheSettingNextTime)
+TEST_F(KXInputRec2, AHugeTextOrArrowSizeIsRefused)
 {
-    TPRec rec = figure(PK_TEXT);
-    rec.startPt.x = 35;
+    TPRec rec = figure(PK_CALLOUT);
+    rec.startPt = {50, 30};
     whenModal([](QWidget* f) {
-        setText(f, "ED_SIZE", "0.05");
+        setText(f, "ED_SIZE", "2147483648");
+        click(f, "BTN_Update");
+        if (f->isVisible())
+            click(f, "BTN_Cancel");
+    });
+    EXPECT_EQ(showKXInputRec2(1, &rec), 1);
+    EXPECT_EQ(rec.startPt.x, 50);
+}
+
+// A size is wholly a number from 0.1 mm to the 1189 mm of the largest paper's long side. Any
+// other is refused by its field's label with the dialog left open: the field shows again what it
+// showed, takes the focus, and nothing is written back until a size that fits is confirmed.
+TEST_F(KXInputRec2, SizesNoSheetCanShowAreRefusedAndTheDialogStaysOpen)
+{
+    const char* typed[] = {"2147483648", "99999999999", "1e300", "1189.1", "0.09", "0.05", "0", "-3",
+                           "-1e12",      "nan",         "inf",   "abc",    "",     "4.5mm", "2,5"};
+    const struct {
+        const char* name;
+        const char* label;
+        const char* shown;
+    } fields[] = {{"ED_SIZE", "文字サイズ", "5.0"}, {"ED_SIZE2", "矢印サイズ", "4.5"}};
+    for (const auto& field : fields) {
+        for (const char* t : typed) {
+            SCOPED_TRACE(std::string(field.name) + " " + t);
+            ui::clearRecorded();
+            TPRec rec = figure(PK_CALLOUT);
+            rec.startPt = {50, -45};
+            whenModal([&](QWidget* f) {
+                setText(f, "ED_SIZE", "6.0");
+                setText(f, "ED_SIZE2", "7.0");
+                setText(f, field.name, t);
+                setText(f, "ED_Name", "新");
+                click(f, "BTN_Update");
+                EXPECT_TRUE(f->isVisible());
+                EXPECT_EQ(formtest::messages(),
+                          std::vector<std::string>{std::string(field.label) + "「" + t +
+                                                   "」は使えません。０．１から１１８９までの数値を入力してください。"});
+                EXPECT_EQ(text(child<QLineEdit>(f, field.name)->text()), field.shown);
+                EXPECT_EQ(f->focusWidget(), child<QLineEdit>(f, field.name));
+                click(f, "BTN_Cancel");
+            });
+            EXPECT_EQ(showKXInputRec2(1, &rec), 1);
+            EXPECT_EQ(rec.name, "元");
+            EXPECT_EQ(rec.startPt.x, 50);
+            EXPECT_EQ(rec.startPt.y, -45);
+        }
+    }
+    // Put right, the same dialog stores what it shows.
+    TPRec rec = figure(PK_CALLOUT);
+    rec.startPt = {50, -45};
+    whenModal([](QWidget* f) {
+        setText(f, "ED_SIZE2", "2147483648");
+        click(f, "BTN_Update");
+        ASSERT_TRUE(f->isVisible());
         click(f, "BTN_Update");
     });
-    ASSERT_EQ(showKXInputRec2(1, &rec), 2);
-    EXPECT_EQ(rec.startPt.x, 0);
+    EXPECT_EQ(showKXInputRec2(1, &rec), 2);
+    EXPECT_EQ(rec.startPt.x, 50);
+    EXPECT_EQ(rec.startPt.y, -45);
+}
+
+// A stored size of 0 (a file may hold one) shows the text-size setting, whatever it is now.
+TEST_F(KXInputRec2, AStoredZeroSizeShowsTheSetting)
+{
+    TPRec rec = figure(PK_TEXT);
+    rec.startPt.x = 0;
     cfgSetInt(kxTextSize, 45);
     whenModal([](QWidget* f) {
         EXPECT_EQ(text(child<QLineEdit>(f, "ED_SIZE")->text()), "4.5");
