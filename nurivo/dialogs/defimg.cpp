@@ -563,8 +563,9 @@ void TFrm_DefImg::Button9Click()
 {
     // The working copy's resolution and scale are always ones a sheet can have: the box's text
     // is refused before it reaches them, and showDefImg fits the caller's.
-    work.imgX2 = work.imgX1 + 100;
-    work.imgY2 = work.imgY1 + 100;
+    // A Def file may hold a first point anywhere in the int range.
+    work.imgX2 = satToInt(static_cast<long long>(work.imgX1) + 100);
+    work.imgY2 = satToInt(static_cast<long long>(work.imgY1) + 100);
     const double d = geoPixToMetre(work, 100.0);
     work.worldX2 = work.worldX1 - d;
     work.worldY2 = work.worldY1 + d;

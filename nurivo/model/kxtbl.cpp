@@ -11,9 +11,9 @@ static_assert(kxDefaultValue == kxIntCount - 1);
 namespace {
 
 // A default replaces a stored value below `below`: 1 for most slots, 0 where 0 is a choice.
-// A slot with a range of its own (a size, a side of the free paper) also takes its default for
-// a value beyond `above`: no drawing or page can have it, and an earlier build stored such
-// values.
+// A slot with a range of its own (a size, a side of the free paper, the snap tolerance) also
+// takes its default for a value beyond `above`: no drawing or page can have it, and an earlier
+// build (or a hand-edited file) stored such values.
 struct SlotDef {
     const char* name;
     int32_t def;
@@ -27,7 +27,7 @@ struct SlotDef {
 constexpr SlotDef kSlots[kxIntCount - 1] = {
     {"TNO", 0, 1},        {"ZNO", 0, 1},        {"ZNO2", 0, 1},
     {"TextSize", 30, kxSizeMinTenths, kxSizeMaxTenths},
-    {"SEArrowSize", 30, 1}, {"SETextSize", 30, 1}, {"VtxVal", 5, 1},   {"AreaVal", 3, 1},
+    {"SEArrowSize", 30, 1}, {"SETextSize", 30, 1}, {"VtxVal", 5, 1, kxVtxValMax}, {"AreaVal", 3, 1},
     {"PaperSize", 4, 1},
     {"PaperX", 420, kxPaperMinMm, kxPaperMaxMm},
     {"PaperY", 297, kxPaperMinMm, kxPaperMaxMm},

@@ -85,6 +85,10 @@ constexpr int kxSizeMaxTenths = 11890;
 // Sides of a free paper, in mm: up to 200 inches, the largest page of a PDF file.
 constexpr int kxPaperMinMm = 1;
 constexpr int kxPaperMaxMm = 5080;
+// The snap tolerance ("VtxVal", raster pixels either side): "作図設定" offers 1 to 10; a file may
+// hold more, but each mouse move searches a square of twice the tolerance around the cursor for
+// every radius up to it, so a tolerance of thousands would stall the sheet.
+constexpr int kxVtxValMax = 100;
 
 // The key of the settings, below HKEY_LOCAL_MACHINE.
 inline constexpr const char* kxRegistryKey = "SOFTWARE\\Tavisol\\NV_Tool";

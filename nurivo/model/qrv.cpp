@@ -39,7 +39,7 @@ void readHeader(TextReader& in, TQRV_DataTbl& tbl, int& kindColumn)
         return;
     qrvSplitLine(line, fields);
     for (std::string_view f : fields) {
-        int type = strToLong(f);
+        const int type = strToSatInt(f);
         if (type == 0)
             break;
         tbl.colType[tbl.colCount++] = type;
@@ -57,8 +57,21 @@ void readHeader(TextReader& in, TQRV_DataTbl& tbl, int& kindColumn)
     }
 }
 
-// A record line is one whose integer value (that of its first field) is not 0.
-bool isRecordLine(std::string_view line) { return strToLong(line) != 0; }
+// A record line is one whose integer value (that of its first field) is not 0; one beyond 32
+// bits is not 0 either.
+bool isRecordLine(std::string_view line)
+{
+    int32_t v = 0;
+    return !strToLongFits(line, v) || v != 0;
+}
+
+// A number that names something (a record, a kind): one beyond 32 bits names nothing and reads
+// as 0, never as the number it would wrap to. No record is numbered 0.
+int namingNumber(std::string_view text)
+{
+    int32_t v = 0;
+    return strToLongFits(text, v) ? v : 0;
+}
 
 } // namespace
 
@@ -118,14 +131,14 @@ int qrvLoadTable(int t, const std::string& path)
         while (static_cast<int>(recs.size()) < count && in.readRawLine(line) && isRecordLine(line)) {
             qrvSplitLine(line, fields);
             TQRV_Data rec;
-            rec.id = strToLong(fieldAt(fields, 0));
+            rec.id = namingNumber(fieldAt(fields, 0));
             rec.field.resize(static_cast<size_t>(tbl.colCount));
             for (int c = 0; c < tbl.colCount; ++c) {
                 std::string_view f = fieldAt(fields, c);
                 rec.field[c] = cp932ToUtf8(f);
                 tbl.colWidth[c] = std::max(tbl.colWidth[c], byteWidth(f));
             }
-            rec.kind = strToLong(fieldAt(fields, kindColumn));
+            rec.kind = namingNumber(fieldAt(fields, kindColumn));
             recs.push_back(std::move(rec));
         }
     }
@@ -157,7 +170,7 @@ std::string qrvGetColumnName(int t, int c)
 
 int qrvFindRecord(int t, int id)
 {
-    if (!validTable(t))
+    if (!validTable(t) || id == 0) // 0 is no record's number: a number beyond 32 bits reads so
         return -1;
     const auto& recs = tables[t].recs;
     for (size_t r = 0; r < recs.size(); ++r)

@@ -90,7 +90,7 @@ bool readDefinition(const std::string& path, std::vector<RefLayer>& layers)
     }
     if (cmdLayerMax <= 0 || !in.readLine(line))
         return true;
-    int wanted = std::min(strToLong(line), cmdLayerMax);
+    int wanted = std::min(strToSatInt(line), cmdLayerMax); // a count beyond 32 bits is many, not a few
     if (wanted > startMaxRefLayers) {
         showMessage("参照レイヤーは" + std::to_string(startMaxRefLayers) +
                     "つまでです。それ以降のレイヤーは使いません。");
@@ -170,7 +170,10 @@ std::string startParseFields(const std::vector<std::string>& fields)
         int value = 0;
         std::string rest;
         const int got = strScan(fields[i], "%d%s", &value, &rest);
-        if (got < 1) {
+        // A number beyond 32 bits is none: held at the end of the range it would turn on
+        // direct printing or name a kind it never was.
+        int32_t fits = 0;
+        if (got < 1 || !strToLongFits(fields[i], fits)) {
             matched = false;
             break;
         }

@@ -1330,7 +1330,9 @@ void TFrm_KXInput::PaintBoxEx2Paint(Canvas& canvas)
     const int lw = W / 2;
     const int lh = H / 2;
     // Only the part of the raster that reaches the loupe is copied, not the whole sheet.
-    const QPoint at(lw / 2 - wb.loupeCentre.x, lh / 2 - wb.loupeCentre.y);
+    // The centre is a snapped point, which a damaged file may put anywhere in the int range.
+    const QPoint at(satToInt(lw / 2 - static_cast<long long>(wb.loupeCentre.x)),
+                    satToInt(lh / 2 - static_cast<long long>(wb.loupeCentre.y)));
     const QRect part = QRect(-at, QSize(lw, lh)).intersected(QRect(0, 0, raster.width(), raster.height()));
     QImage shown(lw, lh, QImage::Format_RGB32);
     shown.fill(Qt::white);
@@ -1346,8 +1348,8 @@ void TFrm_KXInput::PaintBoxEx2Paint(Canvas& canvas)
     p.setPen(QColor(255, 0, 0));
     p.drawLine(0, H / 2, W, H / 2);
     p.drawLine(W / 2, 0, W / 2, H);
-    const int px = 2 * (wb.curPoint.x - wb.loupeCentre.x) + W / 2;
-    const int py = 2 * (wb.curPoint.y - wb.loupeCentre.y) + H / 2;
+    const int px = satToInt(2 * (static_cast<long long>(wb.curPoint.x) - wb.loupeCentre.x) + W / 2);
+    const int py = satToInt(2 * (static_cast<long long>(wb.curPoint.y) - wb.loupeCentre.y) + H / 2);
     p.setPen(QColor(0, 0, 255));
     p.setBrush(Qt::NoBrush);
     p.drawRect(px - 6, py - 6, 12, 12);

@@ -20,7 +20,7 @@
 
 namespace {
 
-int snapTolerance() { return 2 * cfgGetInt(kxVtxVal); }
+int snapTolerance() { return satToInt(2LL * cfgGetInt(kxVtxVal)); }
 
 TPoint& inputPt(int i) { return wb.inputRec.pts[static_cast<size_t>(i)]; }
 
@@ -455,8 +455,9 @@ void TKXInput::mouseMove(Qt::KeyboardModifiers mods, int x, int y)
     } else {
         if (wb.inputRec.nPts > 0 && wb.drawTag == 6) {
             const TPoint a = wb.prevPoint;
-            wb.curPoint = std::abs(q.x - a.x) < std::abs(q.y - a.y) ? TPoint{a.x, q.y}
-                                                                    : TPoint{q.x, a.y};
+            wb.curPoint = std::llabs(static_cast<long long>(q.x) - a.x) < std::llabs(static_cast<long long>(q.y) - a.y)
+                ? TPoint{a.x, q.y}
+                : TPoint{q.x, a.y};
         } else {
             wb.curPoint = q;
         }

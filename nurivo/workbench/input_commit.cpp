@@ -57,7 +57,7 @@ void inputPolylineToBand(const std::string& widthText, int dpi)
         const TPoint a = c[static_cast<size_t>(j)];
         const TPoint b = c[static_cast<size_t>(j + 1)];
         theta[static_cast<size_t>(j)] =
-            a == b ? 0.0 : std::atan2(static_cast<double>(a.y - b.y), static_cast<double>(a.x - b.x));
+            a == b ? 0.0 : std::atan2(static_cast<double>(a.y) - b.y, static_cast<double>(a.x) - b.x);
     }
     struct Offset {
         double x, y;
@@ -171,12 +171,15 @@ void TKXInput::commitStore()
     if (rec.kind == PK_CIRCLE) {
         const TPoint p0 = inputPt(0);
         const TPoint p1 = inputPt(1);
-        const TPoint c{(p0.x + p1.x) / 2, (p0.y + p1.y) / 2};
+        // Snapped points may lie anywhere in the int range (a damaged file's figures): the
+        // centre and the radius point are worked out wide and held like every computed point.
+        const TPoint c{satToInt((static_cast<long long>(p0.x) + p1.x) / 2),
+                       satToInt((static_cast<long long>(p0.y) + p1.y) / 2)};
         const double dx = static_cast<double>(p1.x) - c.x;
         const double dy = static_cast<double>(p1.y) - c.y;
         const int radius = satToInt(std::sqrt(dx * dx + dy * dy));
         inputPt(0) = c;
-        inputPt(1) = TPoint{c.x + radius, c.y};
+        inputPt(1) = TPoint{satToInt(static_cast<long long>(c.x) + radius), c.y};
     }
 
     auto add = [&] {

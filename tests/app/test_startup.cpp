@@ -100,6 +100,10 @@ TEST_F(StartupTest, CommandLinesPickTheRoad)
         {"a second field that is no number", {"2", "x", "1", "d", "e"}, 0, {{0, 0}}, 2, 0, 0, 0, ""},
         // "12x" gives its number, and the parse stops at the text right after it.
         {"a number run into text", {"2", "12x", "1", "d", "e"}, 0, {{1, 0}}, 2, 2, 0, 1, ""},
+        // Beyond 32 bits a number is none, as "x" is: held at the end of the range it would
+        // ask for printing.
+        {"a second field beyond 32 bits", {"2", "2147483648", "1", "d", "e"}, 0, {{0, 0}}, 2, 0, 0, 0, ""},
+        {"a third field beyond 32 bits", {"2", "1", "4294967297", "d", "e"}, 0, {{0, 0}}, 2, 1, 0, 0, ""},
         {"a path with a blank stays whole", {"101", "0", "1", "d", spaced, "f", ".", "r.tif"}, 0, {{0, 1}}, 101, 0, 1, 0, spaced.c_str()},
     };
     for (const Case& c : cases) {

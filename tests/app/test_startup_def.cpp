@@ -65,6 +65,8 @@ TEST_F(DefinitionTest, TheLayerMaximumAndTheFileDecideTheLayers)
         // A nameless layer would share the figure layer's folders and files.
         {"a layer line without a name", 3, "0 表 .\n3\n11\n12 水路\n\n", {"図形等", "水路"}, "base", 0},
         {"tabs separate too", 1, "0\t表\t.\n1\n11\t道路\n", {"図形等", "道路"}, "base", 0},
+        // A count beyond 32 bits is many (the maximum holds), not the few it would wrap to.
+        {"a count beyond 32 bits", 2, "0 表 .\n4294967297\n11 道路\n12 水路\n", {"図形等", "道路", "水路"}, "base", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

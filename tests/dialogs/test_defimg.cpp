@@ -294,6 +294,19 @@ TEST_F(DefImg, OnePointSetsThePointHundredPixelsOnAndDropsTypedText)
     EXPECT_EQ(def.imgX1, 1000);
 }
 
+TEST_F(DefImg, OnePointFromAFarFirstPointStaysInRange)
+{
+    // A Def file's first point at the end of the int range (a damaged or foreign file).
+    def.imgX1 = 2147483647;
+    def.imgY1 = -2147483647 - 1;
+    run(def, [](TFrm_DefImg* d) {
+        QTest::mouseClick(d->Button9, Qt::LeftButton);
+        EXPECT_EQ(d->ED_IX2->text(), QString::number(kSatIntLimit));
+        EXPECT_EQ(d->ED_IY2->text(), QString::number(-kSatIntLimit));
+        QTest::mouseClick(d->Button4, Qt::LeftButton);
+    });
+}
+
 // A caller's definition without a resolution or scale a sheet can have opens with the raster's
 // own resolution and the scale 1000, as a sheet without a Def file does, so "一点指示" has a
 // length on the ground and "確定" hands back nothing out of range.

@@ -98,6 +98,10 @@ TEST_F(Settings, SizesAndFreePaperBeyondTheirRangeLoadAsTheDefault)
          {{kxTextSize, 1}, {kxSArrowSize, 30}, {kxEArrowSize, 30}, {kxPaperX, 1}, {kxPaperY, 297}}},
         {{{"SEArrowSize", 268435455}, {"SCALE", 268435455}, {"BB_CX", INT32_MAX}},
          {{kxSEArrowSize, 268435455}, {kxSCALE, 268435455}, {kxBB_CX, INT32_MAX}}},
+        // the snap tolerance: a search that still follows the mouse
+        {{{"VtxVal", INT32_MAX}, {"AreaVal", INT32_MAX}}, {{kxVtxVal, 5}, {kxAreaVal, INT32_MAX}}},
+        {{{"VtxVal", kxVtxValMax + 1}}, {{kxVtxVal, 5}}},
+        {{{"VtxVal", kxVtxValMax}}, {{kxVtxVal, kxVtxValMax}}},
     };
     for (const Case& c : cases) {
         testutil::TempDir caseDir;

@@ -149,6 +149,21 @@ TEST_F(ReferenceTable, RecordsEndAtZeroOrTextOrQuotedId)
     }
 }
 
+TEST_F(ReferenceTable, NumbersBeyondThirtyTwoBitsNameNothing)
+{
+    // A record number beyond 32 bits neither ends the table (it is not 0) nor names the record
+    // of the number it would wrap to; a kind beyond 32 bits is no kind, a column type beyond
+    // them still a column.
+    std::string path = table("4294967296\t1\nNo\tName\n7\tA\n4294967297\tB\n4294967296\tC\n9\tD\n");
+    ASSERT_EQ(qrvLoadTable(0, path), 4);
+    EXPECT_EQ(qrvGetColumnCount(0), 2);
+    EXPECT_EQ(qrvFindRecordNamed(0, "9"), 3);
+    EXPECT_EQ(qrvFindRecordNamed(0, "1"), -1);
+    EXPECT_EQ(qrvFindRecordNamed(0, "0"), -1);
+    EXPECT_EQ(qrvFindRecordNamed(0, "abc"), -1);
+    EXPECT_EQ(qrvGetRecord(0, 1)->field[1], "B");
+}
+
 TEST_F(ReferenceTable, MissingFileIsReportedAndKeepsTheTable)
 {
     ASSERT_EQ(qrvLoadTable(0, table("1\nid\n8\n")), 1);

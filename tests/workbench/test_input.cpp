@@ -711,3 +711,38 @@ TEST_F(InputTest, BandCornersBeyondTheIntRangeSaturate)
             EXPECT_EQ(band.pts[i], at) << i;
     }
 }
+
+// Points snapped to the vertices of a damaged file's figures may lie anywhere in the int range:
+// a circle, a band and a horizontal or vertical line through them are worked out wide.
+TEST_F(InputTest, FiguresThroughFarSnappedPointsStayInRange)
+{
+    constexpr int kFar = 2000000000;
+    struct Case {
+        const char* what;
+        int mode;
+        P far;     // the damaged file's figure, whose vertices are snapped to
+        P clicks;  // all on those vertices
+    };
+    const Case cases[] = {
+        {"circle", 9, {{kFar, -100000}, {kFar, 100000}}, {{kFar, -100000}, {kFar, 100000}}},
+        {"band", 23, {{kFar, 0}, {-kFar, 0}}, {{kFar, 0}, {-kFar, 0}}},
+        {"horizontal or vertical line", 6, {{kFar, 0}, {-kFar, 10}}, {{kFar, 0}, {-kFar, 10}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.PD_Clear();
+        addFigure(1, c.far, "far");
+        newRow();
+        view.checkPoint = true;
+        inputSetDrawMode(c.mode);
+        for (TPoint p : c.clicks)
+            clickAt(p.x, p.y);
+        if (c.mode != 9)
+            input().PM_PicRB_FIXClick();
+        ASSERT_EQ(store.PD_GetCount(), 2);
+        for (const TPoint& p : points(store.recs[1])) {
+            EXPECT_LE(std::abs(p.x), kFar);
+            EXPECT_LE(std::abs(p.y), kFar);
+        }
+    }
+}

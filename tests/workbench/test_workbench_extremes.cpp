@@ -96,6 +96,10 @@ TEST(WorkbenchExtremes, FiguresOfExtremeNumbersShowAtEveryScaleAndSave)
             }
             idle();
         }
+        // The magnifier centred on a snapped far vertex, the cursor at the other end.
+        wb.loupeCentre = TPoint{-2147483647 - 1, 2147483647};
+        wb.curPoint = TPoint{2147483647, -2147483647 - 1};
+        form.PaintBoxEx2->repaint();
         form.hide();
         EXPECT_EQ(sheet.store().PD_SaveFile(sheet.drawing.zkiPath[0]), 1);
     }
