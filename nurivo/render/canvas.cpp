@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <list>
@@ -442,9 +443,13 @@ std::shared_ptr<const Canvas::FontEntry> makeFont(const QString& name, int heigh
     QFont f(name);
     f.setStyleStrategy(QFont::NoAntialias);
     f.setHintingPreference(QFont::PreferFullHinting);
-    // Held at the largest size drawn; reckoned wide, as the height may be the lowest int.
-    const int h = height == 0 ? kCanvasDefaultFontHeight
-                              : static_cast<int>(std::min<qint64>(std::abs(qint64{height}), kCanvasMaxDrawnSize));
+    // Reckoned wide, as the height may be the lowest int.
+    const int asked = height == 0 ? kCanvasDefaultFontHeight
+                                  : static_cast<int>(std::min<qint64>(std::abs(qint64{height}), kCanvasMaxTextSize));
+    // Beyond the largest font the engine is given, the font is made at that size and the
+    // painter makes up the rest.
+    const int h = std::min(asked, kCanvasMaxDrawnSize);
+    const double scale = asked > h ? static_cast<double>(asked) / h : 1.0;
     f.setPixelSize(std::max(1, h));
     if (height > 0) {
         // A positive height is the cell height (ascent plus descent).
@@ -453,10 +458,25 @@ std::shared_ptr<const Canvas::FontEntry> makeFont(const QString& name, int heigh
             f.setPixelSize(std::max(1, static_cast<int>(std::lround(static_cast<double>(h) * h / cell))));
     }
     const QFontMetrics fm(f);
-    return std::make_shared<const Canvas::FontEntry>(Canvas::FontEntry{f, fm, fm.ascent(), fm.height()});
+    return std::make_shared<const Canvas::FontEntry>(Canvas::FontEntry{f, fm, fm.ascent(), fm.height(), scale});
+}
+
+// An extent of the drawn font in device dots, held within an int.
+int scaledExtent(int dots, double scale)
+{
+    if (scale == 1.0)
+        return dots;
+    return static_cast<int>(std::lround(std::clamp(dots * scale, double{INT_MIN}, double{INT_MAX})));
 }
 
 } // namespace
+
+int Canvas::FontEntry::width(const QString& s) const
+{
+    return scaledExtent(metrics.horizontalAdvance(s), scale);
+}
+
+int Canvas::FontEntry::drawnHeight() const { return scaledExtent(height, scale); }
 
 const Canvas::FontEntry& Canvas::font()
 {
@@ -699,14 +719,14 @@ int Canvas::textWidth(const std::string& text)
 {
     if (off_)
         return 0;
-    return font().metrics.horizontalAdvance(QString::fromStdString(text));
+    return font().width(QString::fromStdString(text));
 }
 
 int Canvas::textHeight(const std::string&)
 {
     if (off_)
         return 0;
-    return font().height;
+    return font().drawnHeight();
 }
 
 namespace {
@@ -724,11 +744,9 @@ struct DotShape {
     };
     std::vector<Run> runs;
     int reach = 0;       // the reference point must lie this far inside the device
-    bool usable = false; // the dots are all opaque: else the call is made as it stands
+    bool usable = false; // all opaque and all on the image: else the call is made as it stands
 };
 
-// The dots `draw` sets on an image 2r + 1 dots square with the reference point in its middle.
-// `reach`: how far left of and above the reference point the drawing places anything.
 // The largest shape kept, in dots from its reference point.
 constexpr int kMaxShape = 4096;
 
@@ -739,36 +757,53 @@ bool farOut(QPoint p)
     return p.x() > kFar || p.x() < -kFar || p.y() > kFar || p.y() < -kFar;
 }
 
+// The dots `draw` sets on an image 2r + 1 dots square with the reference point in its middle.
+// Only `area` (relative to the reference point), where the drawing can set dots, is cleared,
+// drawn on and read, so the pages of the rest of the image are never touched; the image keeps
+// its size because the painter rounds glyph positions by where they lie on it, and the dots
+// must come out as they do there. A dot on the area's edge may belong to a drawing that goes
+// on beyond it: the shape is then not used. `reach`: how far left of and above the reference
+// point the drawing places anything.
 template <typename Draw>
-DotShape makeDotShape(int r, int reach, int dpmX, int dpmY, Draw draw)
+DotShape makeDotShape(int r, const QRect& area, int reach, int dpmX, int dpmY, Draw draw)
 {
     DotShape shape;
     if (r <= 0 || r > kMaxShape)
         return shape;
+    const QRect part = area.translated(r, r).intersected(QRect(0, 0, 2 * r + 1, 2 * r + 1));
+    if (part.isEmpty())
+        return shape;
     QImage img(2 * r + 1, 2 * r + 1, QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
         return shape;
-    img.fill(Qt::transparent);
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        std::fill(line + part.left(), line + part.right() + 1, QRgb{0});
+    }
     img.setDotsPerMeterX(dpmX);
     img.setDotsPerMeterY(dpmY);
     {
         QPainter p(&img);
+        p.setClipRect(part);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         draw(p, QPoint(r, r));
     }
-    for (int y = 0; y < img.height(); ++y) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width();) {
+        const bool edgeRow = y == part.top() || y == part.bottom();
+        for (int x = part.left(); x <= part.right();) {
             if (line[x] == 0) {
                 ++x;
                 continue;
             }
             const int x0 = x;
-            while (x < img.width() && line[x] == 0xFF000000u)
+            while (x <= part.right() && line[x] == 0xFF000000u)
                 ++x;
             if (x == x0)
                 return shape; // a dot neither clear nor opaque black
+            if (edgeRow || x0 == part.left() || x > part.right())
+                return shape; // on the edge: the drawing may go on beyond it
             shape.runs.push_back({y - r, x0 - r, x - r});
         }
     }
@@ -817,7 +852,7 @@ std::optional<Canvas::DirectTarget> Canvas::plainTarget(bool painterMode) const
 // The text's dots set straight into an image device; false leaves it to the painter.
 bool Canvas::textFromCache(int x, int y, const QString& s, const FontEntry& fe)
 {
-    if (!transparent_)
+    if (!transparent_ || fe.scale != 1.0)
         return false;
     const std::optional<DirectTarget> dt = plainTarget(true);
     if (!dt)
@@ -848,8 +883,14 @@ bool Canvas::textFromCache(int x, int y, const QString& s, const FontEntry& fe)
         if (!(size <= kMaxShape))
             return DotShape{}; // too large to keep: the painter draws it
         const int reach = static_cast<int>(std::ceil(std::max(-left, -top))) + 2;
-        return makeDotShape(static_cast<int>(std::ceil(size)) + 2, reach, dpmX,
-                            dpmY, [&](QPainter& p, QPoint o) {
+        // Where the glyphs can set dots: their box and their outlines' bounds, with room for
+        // the rounding of turned outlines, turned.
+        const double margin = 4 + h / 8;
+        const QRectF ink = QRectF(0, 0, w, h)
+                               .united(QRectF(fe.metrics.boundingRect(s)).translated(0, fe.ascent))
+                               .adjusted(-margin, -margin, margin, margin);
+        return makeDotShape(static_cast<int>(std::ceil(size)) + 2, turn.mapRect(ink).toAlignedRect(), reach,
+                            dpmX, dpmY, [&](QPainter& p, QPoint o) {
                                 p.setFont(fe.font);
                                 p.translate(o);
                                 if (esc != 0)
@@ -887,7 +928,8 @@ bool Canvas::lineFromCache(QPoint from, QPoint to)
         return false;
     const QPen pen = currentPen();
     const DotShape& shape = cached(lines, key, 8192, [&] {
-        return makeDotShape(std::max(std::abs(dx), std::abs(dy)) + width + 2,
+        const int r = std::max(std::abs(dx), std::abs(dy)) + width + 2;
+        return makeDotShape(r, QRect(-r, -r, 2 * r + 1, 2 * r + 1),
                             std::max({0, -dx, -dy}) + width + 2, image->dotsPerMeterX(),
                             image->dotsPerMeterY(), [&](QPainter& p, QPoint o) {
                                 QPen black = pen;
@@ -921,6 +963,8 @@ void Canvas::textOut(int x, int y, const std::string& text)
     painter_->translate(x, y);
     if (escapement_ != 0)
         painter_->rotate(-escapement_ / 10.0);
+    if (fe.scale != 1.0)
+        painter_->scale(fe.scale, fe.scale);
     if (!transparent_)
         painter_->fillRect(QRect(0, 0, fm.horizontalAdvance(s), fe.height),
                            colorFromTColor(backColor_));

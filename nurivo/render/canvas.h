@@ -55,10 +55,16 @@ void canvasUseShortcuts(bool on);
 
 // The character height in dots of a font whose height is 0 (the device's default).
 constexpr int kCanvasDefaultFontHeight = 12;
-// The largest character height and pen width that are drawn as asked, in dots (35 cm on a
-// 1200 dpi page, several screens on the sheet view): a text or line of a larger size (a
-// damaged figure's) is drawn at this one. The font engine's metrics overflow not far above it.
+// The largest font and pen width the font engine and the painter are given, in dots (35 cm on
+// a 1200 dpi page, several screens on the sheet view): the font engine's metrics overflow not
+// far above it. A line of a larger width (a damaged figure's) is drawn at this one; a text of a
+// larger height is drawn with the font at a fraction of it and the painter enlarged by the
+// inverse about the text's reference point, so it keeps its size and place.
 constexpr int kCanvasMaxDrawnSize = 1 << 14;
+// The largest character height a text is drawn at, in dots: more than the longest side of the
+// largest paper (5080 mm) at 1200 dpi, so no text that can be seen on a page or a screen is held
+// here; only the heights of damaged figures are.
+constexpr int kCanvasMaxTextSize = 1 << 18;
 
 // Makes the Japanese faces the forms name resolve to the installed IPA faces. Idempotent.
 void canvasInstallFontSubstitutes();
@@ -117,8 +123,8 @@ public:
     void setBrushPattern(const QImage* pattern);
 
     // Font. A negative height is the character height, a positive one the cell height, both in
-    // dots (drawn at most kCanvasMaxDrawnSize); 0 is the default height. Escapement is the baseline's angle in tenths of a degree,
-    // counter-clockwise.
+    // dots (drawn at most kCanvasMaxTextSize); 0 is the default height. Escapement is the
+    // baseline's angle in tenths of a degree, counter-clockwise.
     void setFontName(const QString& name);
     QString fontName() const { return fontName_; }
     void setFontHeight(int height);
@@ -166,12 +172,19 @@ private:
     void applyPen();
     void applyBrush();
 public:
-    // A font of one face and height with the metrics the drawing asks for again and again.
+    // A font of one face and height with the metrics the drawing asks for again and again. A
+    // height beyond kCanvasMaxDrawnSize is drawn with the font at 1 / scale of it and the
+    // painter enlarged by `scale` about the reference point; the metrics are the font's own,
+    // in the dots of the drawn font.
     struct FontEntry {
         QFont font;
         QFontMetrics metrics;
         int ascent;
         int height;
+        double scale = 1.0;
+        // The extents of the text as drawn, in device dots.
+        int width(const QString& s) const;
+        int drawnHeight() const;
     };
 
 private:

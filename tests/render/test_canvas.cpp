@@ -350,6 +350,36 @@ TEST(Canvas, TextsFromTheTextCacheGiveThePixelsOfTextsDrawnAfresh)
     }
 }
 
+// Large texts and glyphs that reach beyond their box (descenders, a dot apart from its stem,
+// marks) at many angles: their dots are kept only from the part of the image they can reach,
+// and still stand exactly where the painter puts them.
+TEST(Canvas, LargeTurnedTextsFromTheTextCacheGiveThePixelsOfTextsDrawnAfresh)
+{
+    app();
+    struct Case {
+        const char* text;
+        int height;
+    };
+    const Case cases[] = {{"jgy_", -30}, {"j", -30}, {"j", -300}, {"地番（〜）", -120}, {"Åj", 90}, {"f", -700}};
+    const QPoint points[] = {{500, 520}, {733, 801}, {90, 400}, {420, 60}};
+    for (const Case& k : cases)
+        for (int escapement : {0, 300, 900, 1234, 2100, 2700}) {
+            auto paint = [&](bool shortcuts) {
+                return paintScrolled(QPoint(0, 0), QSize(1000, 1000), shortcuts, [&](Canvas& c) {
+                    c.setTransparent(true);
+                    c.setFontHeight(k.height);
+                    c.setFontEscapement(escapement);
+                    for (int round = 0; round < 2; ++round)
+                        for (QPoint at : points)
+                            c.textOut(at.x(), at.y(), k.text);
+                });
+            };
+            const QImage fresh = paint(false);
+            EXPECT_NE(fresh, whiteImage(1000, 1000)) << k.text;
+            EXPECT_EQ(paint(true), fresh) << k.text << " " << k.height << " " << escapement;
+        }
+}
+
 TEST(Canvas, ShortWideLinesFromTheLineCacheGiveThePixelsOfLinesDrawnAfresh)
 {
     app();
@@ -674,34 +704,151 @@ TEST(Canvas, ShapesAtTheEndsOfTheIntRangeCrossTheDevice)
     EXPECT_EQ(img, whiteImage(100, 100));
 }
 
-// A font beyond the largest size drawn (the font engine's metrics overflow above it) is drawn
-// at that size, whatever the height asked for, the lowest int included.
-TEST(Canvas, FontsBeyondTheLargestSizeAreDrawnAtIt)
+namespace {
+
+// A text through a painter that reduces it `reduction` times about its point, (200, 200) on
+// a 400-dot image: black ink on a green box when not transparent. Its extents go to `extent`.
+QImage reducedText(int height, double reduction, int escapement, bool transparent, const std::string& text,
+                   QSize* extent)
+{
+    QImage img = whiteImage(400, 400);
+    {
+        QPainter p(&img);
+        p.translate(200, 200);
+        p.scale(1 / reduction, 1 / reduction);
+        Canvas c(p, 600);
+        c.setFontHeight(height);
+        EXPECT_EQ(c.fontHeight(), height); // as asked, as the device reports it
+        c.setFontEscapement(escapement);
+        c.setTransparent(transparent);
+        c.setBackColor(0x00FF00);
+        c.setFontColor(0);
+        *extent = QSize(c.textWidth(text), c.textHeight(text));
+        c.textOut(0, 0, text);
+    }
+    return img;
+}
+
+// The box of the pixels of `color`.
+QRect boxOf(const QImage& img, QRgb color)
+{
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == color)
+                box = box.united(QRect(x, y, 1, 1));
+    return box;
+}
+
+} // namespace
+
+// A text beyond the largest font the font engine is given keeps its size and place: reduced
+// to the same size on the image as a text within it, it gives the same ink and background
+// box, turned or not, and its extents are those of its height.
+TEST(Canvas, TextsBeyondTheLargestFontKeepTheirSizeAndPlace)
 {
     app();
-    auto square = [](int h, int* cell) {
+    struct Case {
+        int height;
+        int escapement;
+        bool transparent;
+    };
+    constexpr int kWithin = 8000;
+    const std::string text = "■W";
+    for (const Case& k : {Case{-kCanvasMaxDrawnSize - 1, 0, true}, Case{-30000, 0, false}, Case{-56000, 450, true},
+                          Case{-kCanvasMaxTextSize, 2700, false}, Case{60000, 1234, false}}) {
+        const double big = std::abs(static_cast<double>(k.height));
+        const int within = k.height < 0 ? -kWithin : kWithin;
+        QSize bigExtent, withinExtent;
+        const QImage a = reducedText(k.height, big / 100, k.escapement, k.transparent, text, &bigExtent);
+        const QImage b = reducedText(within, kWithin / 100.0, k.escapement, k.transparent, text, &withinExtent);
+        const QRect ink = boxOf(a, qRgb(0, 0, 0)), expected = boxOf(b, qRgb(0, 0, 0));
+        ASSERT_GT(expected.height(), 50);
+        EXPECT_LE((ink.topLeft() - expected.topLeft()).manhattanLength(), 2) << k.height;
+        EXPECT_LE((ink.bottomRight() - expected.bottomRight()).manhattanLength(), 2) << k.height;
+        const QRect back = boxOf(a, qRgb(0, 255, 0)), expectedBack = boxOf(b, qRgb(0, 255, 0));
+        EXPECT_EQ(back.isEmpty(), k.transparent);
+        EXPECT_LE((back.topLeft() - expectedBack.topLeft()).manhattanLength(), 2) << k.height;
+        EXPECT_LE((back.bottomRight() - expectedBack.bottomRight()).manhattanLength(), 2) << k.height;
+        // Within the rounding of the smaller text's extents and font size, enlarged.
+        const double r = big / kWithin;
+        EXPECT_NEAR(bigExtent.width(), withinExtent.width() * r, 2 * r) << k.height;
+        EXPECT_NEAR(bigExtent.height(), withinExtent.height() * r, 2 * r) << k.height;
+    }
+}
+
+// Heights beyond what any page or screen can show (a damaged figure's) are drawn at the largest
+// text height, the lowest int included, without overflow.
+TEST(Canvas, TextsBeyondTheLargestTextHeightAreDrawnAtIt)
+{
+    app();
+    const double reduction = kCanvasMaxTextSize / 100.0;
+    for (int sign : {-1, 1}) {
+        QSize largest;
+        const QImage atLargest = reducedText(sign * kCanvasMaxTextSize, reduction, 300, false, "地番", &largest);
+        EXPECT_NE(atLargest, whiteImage(400, 400));
+        for (int h : {sign * (kCanvasMaxTextSize + 1), sign < 0 ? INT_MIN : INT_MAX}) {
+            QSize extent;
+            EXPECT_EQ(reducedText(h, reduction, 300, false, "地番", &extent), atLargest) << h;
+            EXPECT_EQ(extent, largest) << h;
+        }
+    }
+    // At 1:1, reaching over the device from the far ends of the int range.
+    for (int h : {INT_MIN, INT_MAX}) {
         QImage img = whiteImage(100, 100);
         Canvas c(img);
         c.setFontHeight(h);
-        EXPECT_EQ(c.fontHeight(), h); // as asked, as the device reports it
-        *cell = c.textHeight("W");
         c.setTransparent(true);
-        c.textOut(-8000, -8000, "■"); // a square of about 13000 dots over the device
+        c.textOut(-kCanvasMaxTextSize / 4, -kCanvasMaxTextSize / 4, "■"); // over the device
         c.textOut(INT_MIN, INT_MAX, "地番");
-        return img;
-    };
-    int largest = 0;
-    const QImage atLargest = square(-kCanvasMaxDrawnSize, &largest);
-    EXPECT_GT(largest, kCanvasMaxDrawnSize);
-    EXPECT_NE(atLargest.pixel(50, 50), qRgb(255, 255, 255));
-    for (int h : {-kCanvasMaxDrawnSize - 1, -100000, INT_MIN}) {
-        int cell = 0;
-        EXPECT_EQ(square(h, &cell), atLargest) << h;
-        EXPECT_EQ(cell, largest) << h;
+        c.textOut(INT_MAX, INT_MIN, "地番");
+        EXPECT_EQ(img.pixel(50, 50), qRgb(0, 0, 0)) << h;
     }
-    // A positive height is the cell height: held the same way.
-    int cell = 0;
-    square(INT_MAX, &cell);
-    EXPECT_GT(cell, kCanvasMaxDrawnSize / 2);
-    EXPECT_LE(cell, kCanvasMaxDrawnSize + 1);
+}
+
+// Texts within the largest font are drawn by the font at their height as they stand, without
+// any scaling of the painter: the pixels of the plain painter's text, on the screen and on a
+// reduced page, for every escapement and background mode.
+TEST(Canvas, TextsWithinTheLargestFontAreThePlainFontsPixels)
+{
+    app();
+    struct Case {
+        int height;
+        int escapement;
+        bool transparent;
+        double reduction;
+    };
+    for (const Case& k : {Case{-12, 0, true, 1}, Case{-47, 1234, true, 1}, Case{-30, 0, false, 1},
+                          Case{-200, 450, false, 1}, Case{-3000, 2700, true, 16},
+                          Case{-kCanvasMaxDrawnSize, 0, true, 64}, Case{-kCanvasMaxDrawnSize, 900, false, 64}}) {
+        const std::string text = "地番12-3";
+        for (bool shortcuts : {true, false}) {
+            canvasUseShortcuts(shortcuts);
+            QSize extent;
+            const QImage drawn = reducedText(k.height, k.reduction, k.escapement, k.transparent, text, &extent);
+            canvasUseShortcuts(true);
+            QImage plain = whiteImage(400, 400);
+            {
+                QFont f(QStringLiteral("ＭＳ ゴシック"));
+                f.setStyleStrategy(QFont::NoAntialias);
+                f.setHintingPreference(QFont::PreferFullHinting);
+                f.setPixelSize(-k.height);
+                const QFontMetrics fm(f);
+                const QString s = QString::fromStdString(text);
+                QPainter p(&plain);
+                p.setRenderHint(QPainter::TextAntialiasing, false);
+                p.translate(200, 200);
+                p.scale(1 / k.reduction, 1 / k.reduction);
+                p.rotate(-k.escapement / 10.0);
+                if (!k.transparent)
+                    p.fillRect(QRect(0, 0, fm.horizontalAdvance(s), fm.height()), QColor(0, 255, 0));
+                p.setFont(f);
+                p.setPen(QColor(0, 0, 0));
+                p.drawText(QPoint(0, fm.ascent()), s);
+                EXPECT_EQ(extent, QSize(fm.horizontalAdvance(s), fm.height())) << k.height;
+            }
+            EXPECT_NE(drawn, whiteImage(400, 400));
+            EXPECT_EQ(drawn, plain) << k.height << " " << k.escapement << " " << shortcuts;
+        }
+    }
 }
