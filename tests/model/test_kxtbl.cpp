@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <map>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -32,6 +33,18 @@ protected:
         for (const auto& [name, v] : texts)
             key->writeText(name, v);
         ASSERT_TRUE(key->commit());
+    }
+
+    // Loads the settings from a key of their own in `caseDir`, holding `stored`, and checks the
+    // slots of `loaded`.
+    void loadChecked(const testutil::TempDir& caseDir, const std::map<std::string, int32_t>& stored,
+                     const std::vector<std::pair<int, int32_t>>& loaded)
+    {
+        ::setenv("XDG_CONFIG_HOME", caseDir.path().c_str(), 1);
+        store(stored);
+        cfgLoad(registryCreateKey);
+        for (auto [slot, v] : loaded)
+            EXPECT_EQ(cfgGetInt(slot), v) << "slot " << slot;
     }
 
     testutil::TempDir dir;
@@ -74,11 +87,7 @@ TEST_F(Settings, StoredValuesAndTheirDefaultConditions)
     };
     for (const Case& c : cases) {
         testutil::TempDir caseDir;
-        ::setenv("XDG_CONFIG_HOME", caseDir.path().c_str(), 1);
-        store(c.stored);
-        cfgLoad(registryCreateKey);
-        for (auto [slot, v] : c.loaded)
-            EXPECT_EQ(cfgGetInt(slot), v) << "slot " << slot;
+        loadChecked(caseDir, c.stored, c.loaded);
     }
 }
 
@@ -105,11 +114,7 @@ TEST_F(Settings, SizesAndFreePaperBeyondTheirRangeLoadAsTheDefault)
     };
     for (const Case& c : cases) {
         testutil::TempDir caseDir;
-        ::setenv("XDG_CONFIG_HOME", caseDir.path().c_str(), 1);
-        store(c.stored);
-        cfgLoad(registryCreateKey);
-        for (auto [slot, v] : c.loaded)
-            EXPECT_EQ(cfgGetInt(slot), v) << "slot " << slot;
+        loadChecked(caseDir, c.stored, c.loaded);
         // And the repaired value is what the next save keeps.
         ASSERT_TRUE(cfgSave(registryCreateKey));
         const TKXTbl saved = cfgTable();
