@@ -80,15 +80,14 @@ QComboBox* list(QWidget* owner, const char* name, std::initializer_list<const ch
 // around it aside ("300", " 1e3 ", "300.0"). The message that refuses anything else, or "".
 std::string settingRefusal(const QString& typed, const char* what, int& value)
 {
+    const std::string lo = std::to_string(kImgSettingMin), hi = std::to_string(kImgSettingMax);
     double v = 0.0;
-    if (!strToRealWhole(typed.toStdString(), v) || !(v >= kImgSettingMin && v <= kImgSettingMax))
-        return typedRangeRefusal(what, typed, std::to_string(kImgSettingMin), std::to_string(kImgSettingMax));
+    if (!typedRealWithin(typed, kImgSettingMin, kImgSettingMax, v))
+        return typedRangeRefusal(what, typed, lo, hi);
     // The Def file keeps whole dots per inch and whole denominators: "300.5" would be stored
     // as another number than the one typed.
     if (v != std::trunc(v))
-        return std::string(what) + "「" + typed.toStdString() + "」は使えません。" +
-               strFullWidthDigits(std::to_string(kImgSettingMin)) + "から" +
-               strFullWidthDigits(std::to_string(kImgSettingMax)) + "までの整数を入力してください。";
+        return typedRangeRefusal(what, typed, lo, hi, "整数");
     value = static_cast<int>(v);
     return {};
 }

@@ -36,14 +36,26 @@ inline bool typedNumberFits(QWidget* box, const QString& text, const char* what,
     return false;
 }
 
+// A typed number that the form takes only when the whole text is one decimal number within
+// lo..hi; `value` is untouched otherwise.
+inline bool typedRealWithin(const QString& text, double lo, double hi, double& value)
+{
+    double v = 0.0;
+    if (!strToRealWhole(text.toStdString(), v) || !(v >= lo && v <= hi))
+        return false;
+    value = v;
+    return true;
+}
+
 // The refusal of a typed number outside lo..hi, or of a text that is not wholly a number, in
 // the system's style: "縮尺「2,500」は使えません。１から１００００００までの数値を入力してください。"
-// The bounds are written in full width; the typed text stands as typed.
+// The bounds are written in full width; the typed text stands as typed. `kind` names what is
+// asked for where a number within the range is not enough ("整数").
 inline std::string typedRangeRefusal(const std::string& what, const QString& typed, std::string_view lo,
-                                     std::string_view hi)
+                                     std::string_view hi, const char* kind = "数値")
 {
     return what + "「" + typed.toStdString() + "」は使えません。" + strFullWidthDigits(lo) + "から"
-        + strFullWidthDigits(hi) + "までの数値を入力してください。";
+        + strFullWidthDigits(hi) + "までの" + kind + "を入力してください。";
 }
 
 // A size typed in millimetres and kept in tenths: the text is wholly a number, and its tenths,

@@ -554,6 +554,14 @@ void appendThinLine(QPoint a, QPoint b, const QRect& keep, std::vector<QPoint>& 
     }
 }
 
+// A point too far out for the walks and shapes below to reckon from it in ints; the painter
+// clips such points itself.
+bool farOut(QPoint p)
+{
+    constexpr int kFar = 1 << 29;
+    return p.x() > kFar || p.x() < -kFar || p.y() > kFar || p.y() < -kFar;
+}
+
 } // namespace
 
 bool Canvas::thinLinesAllowed(const QPoint* points, int n) const
@@ -562,12 +570,7 @@ bool Canvas::thinLinesAllowed(const QPoint* points, int n) const
     if (!engine || engine->type() != QPaintEngine::Raster ||
         painter_->deviceTransform().type() > QTransform::TxTranslate)
         return false;
-    // Coordinates this far out would overflow the walk; the painter clips them itself.
-    constexpr int kFar = 1 << 29;
-    for (int i = 0; i < n; ++i)
-        if (points[i].x() > kFar || points[i].x() < -kFar || points[i].y() > kFar || points[i].y() < -kFar)
-            return false;
-    return true;
+    return std::none_of(points, points + n, farOut);
 }
 
 // The painter's own one-dot lines leave out whichever end comes last in the order it draws
@@ -749,13 +752,6 @@ struct DotShape {
 
 // The largest shape kept, in dots from its reference point.
 constexpr int kMaxShape = 4096;
-
-// A reference point too far out for a shape's dots to be reckoned from it in ints.
-bool farOut(QPoint p)
-{
-    constexpr int kFar = 1 << 29;
-    return p.x() > kFar || p.x() < -kFar || p.y() > kFar || p.y() < -kFar;
-}
 
 // The dots `draw` sets on an image 2r + 1 dots square with the reference point in its middle.
 // Only `area` (relative to the reference point), where the drawing can set dots, is cleared,

@@ -440,7 +440,7 @@ void TFrm_Print::SetOutFontName(const QString& name)
 bool TFrm_Print::readPaperSide(const QString& text, double& mm)
 {
     double v = 0;
-    if (!strToRealWhole(utf8(text), v) || !(v >= kxPaperMinMm && v <= kxPaperMaxMm))
+    if (!typedRealWithin(text, kxPaperMinMm, kxPaperMaxMm, v))
         return false;
     mm = std::trunc(v);
     return true;
@@ -448,11 +448,7 @@ bool TFrm_Print::readPaperSide(const QString& text, double& mm)
 
 bool TFrm_Print::readScale(const QString& text, double& scale)
 {
-    double v = 0;
-    if (!strToRealWhole(utf8(text), v) || !(v >= 1 && v <= kMaxScale))
-        return false;
-    scale = v;
-    return true;
+    return typedRealWithin(text, 1, kMaxScale, scale);
 }
 
 double TFrm_Print::typedScale(const QComboBox* box, const GoodScale& good)

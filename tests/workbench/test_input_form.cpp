@@ -23,14 +23,7 @@ namespace {
 using wbtest::polygon;
 using wbtest::Sheet;
 
-struct InputForm : testing::Test {
-    void SetUp() override { wbtest::resetWorkbench(); }
-    void TearDown() override
-    {
-        wbDialogsReset();
-        wb.drawing = nullptr;
-    }
-};
+struct InputForm : wbtest::WorkbenchTest {};
 
 void saveScreen(const char* name)
 {

@@ -85,6 +85,7 @@ TEST_F(PickTest, ActionMenuOffersWhatTheFigureAllows)
 
 TEST_F(PickTest, VertexMovesFollowTheKindOfFigure)
 {
+    constexpr int kMax = 2147483647, kMin = -kMax - 1, L = kSatIntLimit;
     struct Case {
         int kind;
         P pts;
@@ -99,6 +100,11 @@ TEST_F(PickTest, VertexMovesFollowTheKindOfFigure)
         // the first point of a closed ring carries the closing point
         {PK_POLYGON, {{10, 10}, {100, 10}, {100, 100}, {10, 10}}, {10, 10}, {20, 0}, {{20, 0}, {100, 10}, {100, 100}, {20, 0}}},
         {PK_POLYLINE, {{10, 10}, {100, 10}, {100, 100}}, {100, 10}, {90, 20}, {{10, 10}, {90, 20}, {100, 100}}},
+        // points of a damaged file at the ends of the int range: what a move carries along is
+        // held at the computed-coordinate limit instead of overflowing
+        {PK_CALLOUT, {{10, 10}, {100, 10}, {kMax, kMin}}, {100, 10}, {110, 5}, {{10, 10}, {110, 5}, {L, -L}}},
+        {PK_CIRCLE, {{100, 100}, {kMax, 100}}, {100, 100}, {200, 50}, {{200, 50}, {L, 50}}},
+        {PK_CIRCLE, {{100, 100}, {kMin, 100}}, {100, 100}, {200, 50}, {{200, 50}, {-L, 50}}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -118,39 +124,16 @@ TEST_F(PickTest, VertexMovesFollowTheKindOfFigure)
     }
 }
 
-TEST_F(PickTest, MovesOfFiguresWithFarPointsAreHeldInRange)
+TEST_F(PickTest, ALabelMoveCarriesAFarPointInRange)
 {
-    // Points of a damaged file at the ends of the int range: what a move carries along is held
-    // at the computed-coordinate limit instead of overflowing.
-    constexpr int kMax = 2147483647, kMin = -kMax - 1, L = kSatIntLimit;
-    struct Case {
-        int kind;
-        P pts;
-        TPoint grab, to;
-        P expect;
-    } cases[] = {
-        {PK_CALLOUT, {{10, 10}, {100, 10}, {kMax, kMin}}, {100, 10}, {110, 5}, {{10, 10}, {110, 5}, {L, -L}}},
-        {PK_CIRCLE, {{100, 100}, {kMax, 100}}, {100, 100}, {200, 50}, {{200, 50}, {L, 50}}},
-        {PK_CIRCLE, {{100, 100}, {kMin, 100}}, {100, 100}, {200, 50}, {{200, 50}, {-L, 50}}},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        addFigure(c.kind, c.pts, "M");
-        pickAndAct(c.grab.x, c.grab.y, 1);
-        ASSERT_EQ(wb.editMode, 1) << c.kind;
-        moveTo(c.to.x, c.to.y);
-        click(c.to.x, c.to.y);
-        EXPECT_EQ(points(store.recs[0]), c.expect) << c.kind;
-        TearDown();
-    }
-    SetUp();
+    constexpr int kMin = -2147483647 - 1;
     addFigure(PK_TEXT, {{100, 100}, {kMin, 100}}, "T");
     store.PD_GetPolyPtr(0)->labelX = 110;
     store.PD_GetPolyPtr(0)->labelY = 90;
     pickAndAct(111, 91, 2);
     moveTo(90, 120);
     click(90, 120);
-    EXPECT_EQ(points(store.recs[0]), (P{{80, 130}, {-L, 130}}));
+    EXPECT_EQ(points(store.recs[0]), (P{{80, 130}, {-kSatIntLimit, 130}}));
 }
 
 TEST_F(PickTest, LabelMoveOfATextCarriesBothPoints)

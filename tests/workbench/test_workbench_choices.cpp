@@ -29,14 +29,7 @@ namespace {
 using wbtest::polygon;
 using wbtest::Sheet;
 
-struct Choices : testing::Test {
-    void SetUp() override { wbtest::resetWorkbench(); }
-    void TearDown() override
-    {
-        wbDialogsReset();
-        wb.drawing = nullptr;
-    }
-};
+struct Choices : wbtest::WorkbenchTest {};
 
 // The accessible action `action` on the control, as an outside driver calls it.
 void accessibleAction(QAbstractButton* b, const QString& action)

@@ -22,14 +22,7 @@ namespace {
 using wbtest::polygon;
 using wbtest::Sheet;
 
-struct View : testing::Test {
-    void SetUp() override { wbtest::resetWorkbench(); }
-    void TearDown() override
-    {
-        wbDialogsReset();
-        wb.drawing = nullptr;
-    }
-};
+struct View : wbtest::WorkbenchTest {};
 
 // The raster point at the centre of the view, as the scale change reckons it.
 QPoint centreOf(const TFrm_KXInput& form)

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QPainter>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -124,5 +125,15 @@ inline void resetWorkbench()
     d.printSetSource = [](KXDraw*, int, int) {};
     d.showPrint = [](int, int) {};
 }
+
+// A test of the workbench form: a fresh workbench before, no dialog entries or drawing after.
+struct WorkbenchTest : testing::Test {
+    void SetUp() override { resetWorkbench(); }
+    void TearDown() override
+    {
+        wbDialogsReset();
+        wb.drawing = nullptr;
+    }
+};
 
 } // namespace wbtest
